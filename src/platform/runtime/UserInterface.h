@@ -77,8 +77,10 @@ public:
     // CreateWindowWidget: make the top-level widget of `window` (title, size, frame from its
     //   attributes: no close box without kWinSystem, a fixed frame unless kWinResize), not shown.
     //   The model then calls CreateControlWidget for each control in number order and ShowWindow.
-    // ShowWindow: show it; `owner` non-null: the window is modal over its owner (the owner and any
-    //   window below take no user actions until it closes).
+    // ShowWindow: show it, at the latest when the program next waits for the user (WaitForAction,
+    //   a box, a dialog or a menu), so that it first shows where and as its procedure put it after
+    //   opening it; `owner` non-null: the window is modal over its owner (the owner and any window
+    //   below take no user actions until it closes).
     // DestroyWindowWidget: remove the window's widget and every control widget of it.
     // CreateControlWidget / DestroyControlWidget: one control, made after its parent (sheet, tab).
     //   Kinds: region (nothing visible), entry, button (caption with "&" mnemonic, default button

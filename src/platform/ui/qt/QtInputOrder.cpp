@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QShortcutEvent>
+#include <QTimer>
 #include <QWindow>
+#include <private/qguiapplication_p.h>
 #include <private/qhighdpiscaling_p.h>
+#include <private/qwindow_p.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -33,16 +36,20 @@ using ContextMenuEvent = QWindowSystemInterfacePrivate::ContextMenuEvent;
 // Keys, mouse buttons, moves and the wheel, and what the window system makes of the user's own
 // keys and clicks: the window manager's close (its close box, Alt+F4) and the Menu key's request
 // for a context menu, which the X backend queues just before the key itself. A shortcut override
-// is no input of its own: Qt makes it while it hands on a key press. A close the program asks for
-// (QWindow::close) is delivered at once and never comes here.
+// is no input of its own: Qt makes it while it hands on a key press. Nor is a close the program
+// asks for itself (QWindow::close, as a box that was answered closes): it acts at once, whatever
+// waits, wherever Qt routes it.
 bool IsInput(const Event& e)
 {
     switch (e.type) {
     case QWindowSystemInterfacePrivate::Key:
         return static_cast<const KeyEvent&>(e).keyType != QEvent::ShortcutOverride;
     case QWindowSystemInterfacePrivate::Mouse:
-    case QWindowSystemInterfacePrivate::Wheel:
-    case QWindowSystemInterfacePrivate::Close: return true;
+    case QWindowSystemInterfacePrivate::Wheel: return true;
+    case QWindowSystemInterfacePrivate::Close: {
+        const QWindow* window = static_cast<const CloseEvent&>(e).window;
+        return window == nullptr || !qt_window_private(const_cast<QWindow*>(window))->inClose;
+    }
 #ifndef QT_NO_CONTEXTMENU
     case QWindowSystemInterfacePrivate::ContextMenu: return true;
 #endif
@@ -69,10 +76,11 @@ bool IsPointer(const Event& e)
     return e.type == QWindowSystemInterfacePrivate::Mouse || e.type == QWindowSystemInterfacePrivate::Wheel;
 }
 
-// Where keys go now: the menu or the box that asks, else the window the model runs.
-QWindow* KeyTarget()
+// Where keys go now: the menu or the box that asks, else the window the model runs. A close goes
+// where keys do but never to a menu, which the window manager does not close.
+QWindow* KeyTarget(bool menus = true)
 {
-    QWidget* target = QApplication::activePopupWidget();
+    QWidget* target = menus ? QApplication::activePopupWidget() : nullptr;
     if (target == nullptr) {
         target = QApplication::activeModalWidget();
     }
@@ -128,6 +136,9 @@ void AimPointer(Pointer& pointer)
     }
 }
 
+// Of a top-level window: the count of windows shown up to its own show.
+constexpr const char* kShowNumber = "quorinShowNumber";
+
 } // namespace
 
 // Takes the window system's events off Qt's queue; input waits here while the program is busy.
@@ -157,14 +168,31 @@ public:
             Deliver(e, false);
             return true;
         }
-        held.push_back(Copy(*e));
+        held.push_back({Copy(*e), order_.shows_});
         order_.Release();
         return true;
     }
 
-    void Deliver(Event* e, bool wasHeld)
+    // An event and how many windows had shown when it came.
+    struct Held {
+        std::unique_ptr<Event> event;
+        unsigned shows;
+    };
+
+    void Deliver(Event* e, bool wasHeld, unsigned shows = 0)
     {
-        if (e->type == QWindowSystemInterfacePrivate::Key) {
+        if (e->type == QWindowSystemInterfacePrivate::Close && wasHeld) {
+            // A close for a window that a window opened since blocks goes where the same key typed
+            // slowly would have: to the window that takes the keys now (Qt drops a close for a
+            // blocked window). One made while its window was already blocked stays lost, as then.
+            auto* close = static_cast<CloseEvent*>(e);
+            QWindow* blocker = nullptr;
+            if (close->window != nullptr
+                && QGuiApplicationPrivate::instance()->isWindowBlocked(close->window, &blocker)
+                && blocker != nullptr && blocker->property(kShowNumber).toUInt() > shows) {
+                close->window = KeyTarget(false);
+            }
+        } else if (e->type == QWindowSystemInterfacePrivate::Key) {
             AimKey(*static_cast<KeyEvent*>(e));
 #ifndef QT_NO_CONTEXTMENU
         } else if (e->type == QWindowSystemInterfacePrivate::ContextMenu) {
@@ -193,7 +221,7 @@ public:
         }
     }
 
-    std::deque<std::unique_ptr<Event>> held;
+    std::deque<Held> held;
     int depth = 0;
 
 private:
@@ -208,6 +236,9 @@ private:
 class InputOrder::Filter : public QObject {
 public:
     explicit Filter(InputOrder& order) : order_(order) { qApp->installEventFilter(this); }
+
+    // A window that a click may wait for went.
+    void WindowGone() { order_.ReleaseLater(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -243,15 +274,20 @@ protected:
             }
         } else if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow()) {
+            if (widget->isWindow() && widget->windowHandle() != nullptr) {
+                if (!event->spontaneous()) { // the program's show, not a restore
+                    widget->windowHandle()->setProperty(kShowNumber, ++order_.shows_);
+                }
                 order_.Opening(widget->windowHandle());
             }
             if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->isModal())
                 && dynamic_cast<WindowWidget*>(widget) == nullptr) {
                 order_.Shown(widget);
             }
-        } else if (event->type() == QEvent::Expose && watched->isWindowType()) {
-            order_.ReleaseLater(); // a click may wait for this window's place
+        } else if ((event->type() == QEvent::Expose || event->type() == QEvent::Hide
+                    || event->type() == QEvent::WindowStateChange)
+                   && watched->isWindowType()) {
+            order_.ReleaseLater(); // a click may wait for this window's place, or no longer
         }
         return false;
     }
@@ -275,7 +311,14 @@ private:
     InputOrder& order_;
 };
 
-InputOrder::InputOrder() : hook_(std::make_unique<Hook>(*this)), filter_(std::make_unique<Filter>(*this)) {}
+InputOrder::InputOrder()
+    : hook_(std::make_unique<Hook>(*this)), filter_(std::make_unique<Filter>(*this)),
+      placeBound_(std::make_unique<QTimer>())
+{
+    placeBound_->setSingleShot(true);
+    placeBound_->setInterval(kPlaceBound);
+    QObject::connect(placeBound_.get(), &QTimer::timeout, filter_.get(), [this] { PlaceBoundPassed(); });
+}
 
 InputOrder::~InputOrder() = default;
 
@@ -314,13 +357,13 @@ bool InputOrder::Release()
 {
     auto& held = hook_->held;
     while (!held.empty() && Waiting()) {
-        if (IsPointer(*held.front()) && Placing()) {
-            break; // on with the next exposure
+        if (IsPointer(*held.front().event) && Placing()) {
+            break; // on with the next exposure, or once the bound passed
         }
         BringFocusInStep();
-        std::unique_ptr<Event> next = std::move(held.front());
+        Hook::Held next = std::move(held.front());
         held.pop_front();
-        hook_->Deliver(next.get(), true);
+        hook_->Deliver(next.event.get(), true, next.shows);
     }
     return Waiting();
 }
@@ -352,21 +395,39 @@ void InputOrder::Wake(const Window& window)
 void InputOrder::Opening(QWindow* window)
 {
     // A window shown minimized is exposed only once restored, and nothing clicks into it before.
-    if (window != nullptr && !window->isExposed() && (window->windowStates() & Qt::WindowMinimized) == 0) {
-        opening_.emplace_back(window);
+    if (window == nullptr || window->isExposed() || (window->windowStates() & Qt::WindowMinimized) != 0
+        || std::find(opening_.begin(), opening_.end(), window) != opening_.end()) {
+        return;
     }
+    opening_.emplace_back(window);
+    QObject::connect(window, &QObject::destroyed, filter_.get(), &Filter::WindowGone, Qt::UniqueConnection);
 }
 
 // Until the window system exposes a window that opened, Qt knows only the place it asked for: a
 // window manager puts its frame there and the window inside it, and the window system tells where
-// the window is (and that it is on the screen at all) before it exposes it.
+// the window is (and that it is on the screen at all) before it exposes it. A window it never
+// exposes (on another desktop, minimized by the manager, behind a manager that hangs) holds a
+// click no longer than a bound: then the click goes on as if nothing had opened.
 bool InputOrder::Placing()
 {
     std::erase_if(opening_, [](const QPointer<QWindow>& window) {
         return window == nullptr || !window->isVisible() || window->isExposed()
                || (window->windowStates() & Qt::WindowMinimized) != 0;
     });
-    return !opening_.empty();
+    if (opening_.empty()) {
+        placeBound_->stop();
+        return false;
+    }
+    if (!placeBound_->isActive()) {
+        placeBound_->start();
+    }
+    return true;
+}
+
+void InputOrder::PlaceBoundPassed()
+{
+    opening_.clear();
+    Release();
 }
 
 void InputOrder::Shown(QWidget* widget)

@@ -7,7 +7,8 @@
 // again, one event at a time: keys to the control that has the model's focus then, clicks to the
 // widget under the pointer then. An event that posts something to the model stops the hand-on
 // until the model has taken it, and a click or a wheel turn waits for the windows that open to be
-// placed by the window system, as only then is it known which of them is under the pointer.
+// placed by the window system, as only then is it known which of them is under the pointer (for a
+// bounded time: a window the window system never exposes holds nothing for ever).
 // Paint, timers and the window system's own events are not held; its close of a window, asked for
 // by the user, is.
 //
@@ -15,11 +16,13 @@
 // the event the first of them posted; so the rule is kept where Qt takes the window system's events
 // off its queue, before shortcuts and modality look at them.
 #include <QPointer>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
 
 class QEventLoop;
+class QTimer;
 class QWidget;
 class QWindow;
 
@@ -50,6 +53,9 @@ public:
         InputOrder& order_;
     };
 
+    // How long a held click waits at most for a window that opened to be exposed.
+    static constexpr std::chrono::milliseconds kPlaceBound{2000};
+
     // Hands on what is held while the program waits; true when it still waits afterwards.
     bool Release();
     // The loops waiting for `window` end: an event was posted to it, or it went.
@@ -74,11 +80,14 @@ private:
     // A top-level window shows: where it lies is known once the window system exposes it.
     void Opening(QWindow* window);
     bool Placing();
+    void PlaceBoundPassed();
 
     std::vector<Frame> frames_;
     std::vector<QPointer<QWindow>> opening_;
     std::unique_ptr<Hook> hook_;
     std::unique_ptr<Filter> filter_;
+    std::unique_ptr<QTimer> placeBound_; // runs while a held click waits for a window's place
+    unsigned shows_ = 0;                  // top-level windows shown so far
     bool releaseQueued_ = false;
 };
 

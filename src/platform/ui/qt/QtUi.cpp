@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "platform/runtime/Window.h"
 #include "platform/ui/qt/QtControls.h"
@@ -36,6 +37,7 @@ QWidget* QtUi::WidgetOf(const Control& control) { return ControlWidget(control);
 
 int QtUi::ShowMessageBox(const MessageBoxRequest& request)
 {
+    ShowPending();
     Window* current = CurrentWindow();
     const InputOrder::Wait answer(order_, nullptr);
     const int chosen = ui::ShowMessageBox(current != nullptr ? WidgetOf(*current) : nullptr, request);
@@ -47,6 +49,7 @@ int QtUi::ShowMessageBox(const MessageBoxRequest& request)
 
 std::optional<std::string> QtUi::AskFile(const FileDialogRequest& request)
 {
+    ShowPending();
     Window* current = CurrentWindow();
     const InputOrder::Wait answer(order_, nullptr);
     std::optional<std::string> chosen = AskFileName(current != nullptr ? WidgetOf(*current) : nullptr, request);
@@ -137,13 +140,32 @@ void QtUi::ShowWindow(Window& window, Window* owner)
                                window.height());
     }
     shown_.push_back(&window);
-    ww->show();
-    ApplyWindowState(ww, window);
-    ww->raise();
-    ww->activateWindow();
-    if (const Control* focused = window.control(window.focus())) {
-        if (QWidget* widget = WidgetOf(*focused)) {
-            FocusAsTab(widget);
+    // On the screen once the program waits for the user: the place and state its procedure
+    // restores right after opening it are where and how the window system first shows it.
+    pending_.push_back(&window);
+}
+
+void QtUi::ShowPending()
+{
+    const std::vector<Window*> pending = std::exchange(pending_, {});
+    for (Window* window : pending) {
+        WindowWidget* ww = WindowWidgetOf(*window);
+        if (ww == nullptr) {
+            continue;
+        }
+        Applying applying(ww);
+        Relink(*window); // controls made after the open
+        ApplyVisibility(*window);
+        ww->setWindowState(window->iconized()    ? Qt::WindowMinimized
+                           : window->maximized() ? Qt::WindowMaximized
+                                                 : Qt::WindowNoState);
+        ww->show();
+        ww->raise();
+        ww->activateWindow();
+        if (const Control* focused = window->control(window->focus())) {
+            if (QWidget* widget = WidgetOf(*focused)) {
+                FocusAsTab(widget);
+            }
         }
     }
 }
@@ -151,6 +173,7 @@ void QtUi::ShowWindow(Window& window, Window* owner)
 void QtUi::DestroyWindowWidget(Window& window)
 {
     std::erase(shown_, &window);
+    std::erase(pending_, &window);
     order_.Wake(window);
     WindowWidget* ww = WindowWidgetOf(window);
     if (ww == nullptr) {
@@ -302,6 +325,7 @@ bool QtUi::WaitForAction(Window& window)
     if (QApplication::instance() == nullptr) {
         return false;
     }
+    ShowPending();
     if (window.HasPendingEvents() || !window.IsOpen() || WidgetOf(window) == nullptr) {
         return true;
     }
@@ -320,6 +344,7 @@ bool QtUi::WaitForAction(Window& window)
 
 int QtUi::PopupMenu(Window& window, const std::vector<std::string>& items, int atRowOf)
 {
+    ShowPending();
     QMenu menu(WidgetOf(window));
     menu.setObjectName(QStringLiteral("quorinPopupMenu"));
     std::vector<QAction*> actions;

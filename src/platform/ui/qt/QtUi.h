@@ -42,8 +42,12 @@ public:
     static QWidget* WidgetOf(const Control& control);
 
 private:
+    // Shows the windows opened since the program last waited.
+    void ShowPending();
+
     InputOrder order_;
     std::vector<Window*> shown_;
+    std::vector<Window*> pending_;
     bool waitCursor_ = false;
 };
 

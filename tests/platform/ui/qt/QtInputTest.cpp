@@ -12,9 +12,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QCheckBox>
 #include <QTest>
 #include <QWindow>
+#include <private/qwindow_p.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 namespace quorin::ui {
 namespace {
@@ -192,6 +195,203 @@ TEST_F(QtInputTest, ACloseQueuedBehindKeysActsAfterThem)
         }
     }
     EXPECT_EQ(Codes(seen), (Seen{{"Accepted", kExport}, {"CloseWindow", 0}, {"Accepted", kOk}}));
+}
+
+// The window manager's close of the window that had the keyboard, queued behind the access key of
+// a request that opens a form over it and the text typed for the form: it was made for the window
+// the keys went to, so it goes to the form, which is where it would have gone typed slowly. A close
+// of a window that the form already covered when it was made does nothing, as then.
+TEST_F(QtInputTest, AHeldCloseOfAWindowCoveredSinceGoesToTheWindowOnTop)
+{
+    Open(kWinGray | kWinDouble | kWinSystem); // the form of the same definition has a close box
+    window_->Select(kList);
+    QWindow* top = Top()->windowHandle();
+    QueueKey(top, Qt::Key_S, Qt::AltModifier);
+    QueueText(top, "Bob");
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(top);
+    QueueKey(top, Qt::Key_O, Qt::AltModifier); // ends the loop should the close be lost
+
+    ASSERT_EQ(Codes({Next()}), (Seen{{"Accepted", kSave}}));
+    InnerWindow form;
+    ASSERT_NE(form.window, nullptr);
+    form.window->Open(window_.get());
+    std::vector<Event> seen;
+    while (form.window->NextEvent()) {
+        const Event e = form.window->currentEvent();
+        if (e.code == EventCode::Selected || e.code == EventCode::OpenWindow) {
+            continue;
+        }
+        seen.push_back(e);
+        if (e.code == EventCode::CloseWindow) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(QtUi::WidgetOf(*form.window->control(kName)))->text(), "Bob")
+                << "the close came before the text";
+            form.window->SkipDefault(); // kept open: a second close is made below
+        } else if (e.code == EventCode::Accepted && e.control == kOk) {
+            break;
+        }
+    }
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Event& e) { return e.code == EventCode::CloseWindow; }),
+              1)
+        << "the close did not reach the form";
+
+    // The form up: Space on its check box, then a close of the window under it, held behind it.
+    QWindow* formTop = QtUi::WidgetOf(*form.window)->windowHandle();
+    form.window->Select(kExport);
+    QueueKey(formTop, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(top);
+    QueueKey(formTop, Qt::Key_O, Qt::AltModifier);
+    seen.clear();
+    while (form.window->NextEvent()) {
+        const Event e = form.window->currentEvent();
+        if (e.code == EventCode::Selected) {
+            continue;
+        }
+        seen.push_back(e);
+        if (e.code == EventCode::CloseWindow) {
+            form.window->SkipDefault();
+        } else if (e.code == EventCode::Accepted && e.control == kOk) {
+            break;
+        }
+    }
+    EXPECT_EQ(Codes(seen), (Seen{{"Accepted", kExport}, {"Accepted", kOk}}));
+    DisposeWindow(form.window);
+    driver_.Soon([&] { QueueKey(top, Qt::Key_O, Qt::AltModifier); });
+    EXPECT_EQ(Codes({Next()}), (Seen{{"Accepted", kOk}})) << "the covered window took the close";
+}
+
+// A close the program makes itself (a box closing once answered) acts at once, also while the
+// user's input waits: Qt 6.4 hands it past the input order, later releases through it, which
+// those releases' route is made here for. A held close would leave the box up behind the keys,
+// and a Return among them would press its default button.
+TEST_F(QtInputTest, AWindowTheProgramClosesClosesAtOnceWhileInputWaits)
+{
+    QWindow* top = Top()->windowHandle();
+    QueueKey(top, Qt::Key_S, Qt::AltModifier);
+    QueueText(top, "abc"); // held: the program is busy with Alt+S's request
+    ASSERT_EQ(Codes({Next()}), (Seen{{"Accepted", kSave}}));
+    window_->Select(kName); // where the request leaves the keyboard
+
+    struct Box : QWidget {
+        int closed = 0;
+        void closeEvent(QCloseEvent* event) override
+        {
+            ++closed;
+            QWidget::closeEvent(event);
+        }
+    } box;
+    box.show();
+    QWindow* boxWindow = box.windowHandle();
+    ASSERT_NE(boxWindow, nullptr);
+    QWindowPrivate* d = qt_window_private(boxWindow);
+    d->inClose = true; // as QWindow::close marks it
+    QWindowSystemInterfacePrivate::CloseEvent close(boxWindow);
+    QWindowSystemInterfacePrivate::eventHandler->sendEvent(&close);
+    d->inClose = false;
+    EXPECT_EQ(box.closed, 1) << "the program's close waited behind the user's keys";
+    EXPECT_FALSE(box.isVisible());
+
+    driver_.Soon([&] { QueueKey(top, Qt::Key_O, Qt::AltModifier); });
+    RunUntil(*window_, EventCode::Accepted, kOk);
+    EXPECT_EQ(Widget<QLineEdit>(kName)->text(), "abc") << "the keys held meanwhile were lost";
+}
+
+// Keeps the window system's exposure from one window, as a desktop does for a window it shows on
+// another workspace or minimizes before it was ever seen; everything else goes on as it came.
+class NeverExposed : public QWindowSystemEventHandler {
+public:
+    NeverExposed() : previous_(QWindowSystemInterfacePrivate::eventHandler)
+    {
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(previous_);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+    }
+    ~NeverExposed() override
+    {
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(previous_);
+    }
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override
+    {
+        if (e->type == QWindowSystemInterfacePrivate::Expose
+            && static_cast<QWindowSystemInterfacePrivate::ExposeEvent*>(e)->window == window) {
+            return true;
+        }
+        return previous_->sendEvent(e);
+    }
+    QPointer<QWindow> window;
+
+private:
+    QWindowSystemEventHandler* previous_;
+};
+
+// A click on the check box, made while the program was busy with the request before it.
+void QueueClick(QWidget* target)
+{
+    QWindow* window = target->window()->windowHandle();
+    const QPoint global = target->mapToGlobal(target->rect().center());
+    const QPoint local = window->mapFromGlobal(global);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+// Alt+S, a click and Alt+O made while the program was busy; the request shows a window the window
+// system never exposes, away from the click. The click waits for that window's place a bounded
+// time only, then acts where it was made, and Alt+O after it.
+TEST_F(QtInputTest, AClickHeldForAWindowNeverExposedActsOnceTheBoundPassed)
+{
+    NeverExposed unexposed;
+    QWindow* top = Top()->windowHandle();
+    QueueKey(top, Qt::Key_S, Qt::AltModifier);
+    QueueClick(Widget(kExport));
+    QueueKey(top, Qt::Key_O, Qt::AltModifier);
+
+    ASSERT_EQ(Codes({Next()}), (Seen{{"Accepted", kSave}}));
+    QWidget elsewhere;
+    elsewhere.setGeometry(QRect(Top()->frameGeometry().bottomRight() + QPoint(20, 20), QSize(50, 50)));
+    elsewhere.winId();
+    unexposed.window = elsewhere.windowHandle();
+    elsewhere.show();
+    EXPECT_EQ(Codes(RunUntil(*window_, EventCode::Accepted, kOk)), (Seen{{"Accepted", kExport}, {"Accepted", kOk}}));
+    EXPECT_FALSE(elsewhere.windowHandle()->isExposed());
+    EXPECT_EQ(export_, 1);
+}
+
+// The same click, and the window it waits for is hidden, minimized or destroyed: the click acts at
+// once, not after the bound (which cannot pass while nothing but posted calls run).
+TEST_F(QtInputTest, AClickHeldForAWindowThatGoesActsAtOnce)
+{
+    enum class Goes { Hidden, Minimized, Destroyed };
+    for (const Goes goes : {Goes::Hidden, Goes::Minimized, Goes::Destroyed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        NeverExposed unexposed;
+        QWindow* top = Top()->windowHandle();
+        auto* check = Widget<QCheckBox>(kExport);
+        const bool before = check->isChecked();
+        QueueKey(top, Qt::Key_S, Qt::AltModifier);
+        QueueClick(check);
+
+        ASSERT_EQ(Codes({Next()}), (Seen{{"Accepted", kSave}}));
+        auto elsewhere = std::make_unique<QWidget>();
+        elsewhere->setGeometry(QRect(Top()->frameGeometry().bottomRight() + QPoint(20, 20), QSize(50, 50)));
+        elsewhere->winId();
+        unexposed.window = elsewhere->windowHandle();
+        elsewhere->show();
+        bool clicked = false;
+        driver_.Soon([&] {
+            const bool waited = check->isChecked() == before;
+            switch (goes) {
+            case Goes::Hidden: elsewhere->hide(); break;
+            case Goes::Minimized: elsewhere->showMinimized(); break;
+            case Goes::Destroyed: elsewhere.reset(); break;
+            }
+            QWindowSystemInterface::flushWindowSystemEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            clicked = waited && check->isChecked() != before;
+        });
+        EXPECT_EQ(Codes({Next()}), (Seen{{"Accepted", kExport}}));
+        EXPECT_TRUE(clicked) << "the click did not wait for the window, or did not go on when it went";
+    }
 }
 
 // The Menu key's request for a context menu, queued behind an access key whose request opens a

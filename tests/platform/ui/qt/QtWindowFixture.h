@@ -113,6 +113,8 @@ protected:
                              BoundVariable::Of(notes_), BoundVariable::Of(date_)});
         ASSERT_NE(window_, nullptr);
         window_->Open();
+        // The window shows once its procedure waits (here at once: its opening event waits).
+        ASSERT_TRUE(ui_.WaitForAction(*window_));
         QWidget* top = Top();
         ASSERT_NE(top, nullptr);
         QApplication::setActiveWindow(top);
