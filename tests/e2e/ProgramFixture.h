@@ -26,6 +26,9 @@ struct StoredRecord {
     std::string lastName;
     std::string addlInfo;
     std::string country;
+    std::string booksChk;
+    std::string magazinesChk;
+    std::string newspapersChk;
 };
 
 // Where a window's client area lies on the screen, in pixels.

@@ -6,6 +6,8 @@
 // on a form the keys before a close changed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,58 @@ protected:
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1].email, "first@example.org.uk");
         EXPECT_EQ(records[1].account, "ACC-2");
+    }
+
+    // What closes the window that has the keyboard: Alt+F4 under openbox, which sends the close
+    // once it read the key; else the message of the window's close box.
+    void CloseWindowWithKeyboard(WindowId window)
+    {
+        if (GetParam()) {
+            ASSERT_TRUE(xdo_->Keys(window, {"alt+F4"}));
+            ASSERT_TRUE(WindowManagerCaughtUp()) << "openbox did not answer"; // its close is queued
+        } else {
+            ASSERT_TRUE(PressCloseBox(x_->display(), window));
+        }
+    }
+
+    // Stops the program while `send` sends input. Under openbox the manager is stopped too, from
+    // then until the program made the window titled `title`: the program runs on before that
+    // window is mapped, framed and placed, as behind a slow window manager.
+    void SendBehindASlowManager(const std::string& title, const std::function<void()>& send)
+    {
+        program_->Stop();
+        send();
+        if (!GetParam()) {
+            program_->Continue();
+            return;
+        }
+        windowManager_->Stop();
+        program_->Continue();
+        const bool made = xdo_->Run({"search", "--sync", "--name", "^" + title + "$"}).has_value();
+        windowManager_->Continue();
+        ASSERT_TRUE(made) << "the program made no \"" << title << "\"";
+    }
+
+    // The record form's place stored for it, away from where it opens without one.
+    void StoreFormPlace() { std::ofstream(work_ / "quorin20.INI") << "[UpdateSaveData]\nXPos=200\nYPos=150\n"; }
+
+    // A point of the record form (in its 358 by 182 dialog units) in pixels of the main window,
+    // where the form opens: read from the form opened once and closed again.
+    std::optional<std::pair<int, int>> FormPoint(WindowId main, double x, double y)
+    {
+        const WindowId shown = NewRecordForm(main);
+        if (!shown) {
+            return std::nullopt;
+        }
+        const std::optional<Placed> form = Geometry(shown);
+        const std::optional<Placed> under = Geometry(main);
+        EXPECT_TRUE(xdo_->Keys(shown, {"alt+c"})); // nothing typed: no question
+        Closed(shown, main, "the record form");
+        if (!form || !under || HasFailure()) {
+            return std::nullopt;
+        }
+        return std::pair{form->x - under->x + static_cast<int>(x / 358.0 * form->width),
+                         form->y - under->y + static_cast<int>(y / 182.0 * form->height)};
     }
 };
 
@@ -267,6 +321,154 @@ TEST_P(TypeAheadTest, AWheelTurnQueuedBehindArrowKeysActsAfterThem)
         asked = rows.Of(HighlightedWhileAsked(main, "Help", "Return"));
     });
     EXPECT_EQ(asked, 2) << "the wheel did not act after the keys before it";
+}
+
+// The window manager's close of the window that has the keyboard (Alt+F4 under openbox, else the
+// message its close box sends), typed ahead behind Alt+I and a new record's e-mail: it was made
+// before the record form opened, so it goes to the form, as typed slowly: "Changes will be lost!"
+// asks. No keeps the form with the e-mail, and Return stores it.
+TEST_P(TypeAheadTest, ACloseTypedAheadIntoAFormNotOpenYetAsksThere)
+{
+    PutMasterForm();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        WhileStopped(*program_, [&] {
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
+            ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
+            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
+        });
+        const WindowId form = xdo_->Find("Record Will Be Added");
+        ASSERT_TRUE(form);
+        ASSERT_NO_FATAL_FAILURE(Answer("Changes will be lost!", {"alt+n"}, form));
+        ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
+        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+    });
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].email, "zed@example.com");
+}
+
+// The same close and "y" typed on: the letter answers the question, the form closes and nothing
+// is stored; F1 after it is for the main window again.
+TEST_P(TypeAheadTest, ACloseTypedAheadAndYesDiscardTheFormNotOpenYet)
+{
+    PutMasterForm();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        WhileStopped(*program_, [&] {
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
+            ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
+            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
+            ASSERT_TRUE(xdo_->Keys(main, {"y", "F1"}));
+        });
+        ASSERT_NO_FATAL_FAILURE(Answer("Help", {"Return"}, main));
+        EXPECT_FALSE(xdo_->Find("Record Will Be Added", 0ms)) << "the record form stayed up";
+    });
+    EXPECT_TRUE(StoredRecords().empty());
+}
+
+// The record form up, and the main window's close box pressed while keys for the form are typed
+// ahead around it: the main window was covered when its close was made, so that does nothing, as
+// it would have typed slowly; the keys store the record and the program goes on.
+TEST_P(TypeAheadTest, TheCloseBoxOfAWindowCoveredByTheFormDoesNothing)
+{
+    PutMasterForm();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        const WindowId form = NewRecordForm(main);
+        ASSERT_TRUE(form);
+        WhileStopped(*program_, [&] {
+            ASSERT_TRUE(xdo_->Keys(form, {"Tab", "Tab"}));
+            ASSERT_TRUE(xdo_->Type(form, "kept@example.org"));
+            ASSERT_TRUE(PressCloseBox(x_->display(), main));
+            ASSERT_TRUE(xdo_->Keys(form, {"Tab"}));
+            ASSERT_TRUE(xdo_->Type(form, "ACC-K"));
+            ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
+        });
+        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+    });
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].email, "kept@example.org");
+    EXPECT_EQ(records[0].account, "ACC-K");
+}
+
+// With a place stored for the record form, Alt+I and a click on its small "Books Chk" entry (40 by
+// 10 dialog units at 72, 132) typed ahead: the click waits until the window system placed the form
+// and lands on that entry, not on one beside it, so the text typed on goes there.
+TEST_P(TypeAheadTest, AClickQueuedBehindAltILandsOnASmallControlOfTheForm)
+{
+    PutMasterForm();
+    StoreFormPlace();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        const auto books = FormPoint(main, 72 + 40 / 2.0, 132 + 10 / 2.0);
+        ASSERT_TRUE(books);
+        SendBehindASlowManager("Record Will Be Added", [&] {
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+i"}));
+            ASSERT_TRUE(xdo_->ClickAt(main, books->first, books->second));
+            ASSERT_TRUE(xdo_->Type(main, "yes"));
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+o", "F1"}));
+        });
+        ASSERT_NO_FATAL_FAILURE(Answer("Help", {"Return"}, main));
+    });
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].booksChk, "yes");
+    EXPECT_EQ(records[0].magazinesChk, "") << "the click landed below the entry";
+}
+
+// With a place stored for the record form, Alt+I and the wheel turned down over the form's tab
+// strip typed ahead: the wheel waits for the form's place and shows the form's second tab. Before
+// the form was placed it would have gone to the list under it, or below the strip. F1 behind the
+// wheel opens the form's help box once the wheel acted, and the form is looked at then: the
+// second tab's "Newspapers Chk:" is drawn where the first tab's page is blank, right of "Date:".
+TEST_P(TypeAheadTest, AWheelTurnQueuedBehindAltIActsOnTheForm)
+{
+    PutMasterForm();
+    StoreFormPlace();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        const auto strip = FormPoint(main, 30, 10); // on the first tab, the sheet at 4, 4
+        ASSERT_TRUE(strip);
+        // The pointer there first: the wheel turn waits alone, with no move before it that a turn
+        // would wait behind as a click does.
+        ASSERT_TRUE(xdo_->Run({"mousemove", "--window", main.text(), std::to_string(strip->first),
+                               std::to_string(strip->second)}));
+        SendBehindASlowManager("Record Will Be Added", [&] {
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+i"}));
+            ASSERT_TRUE(xdo_->Run({"click", "5"}));
+            ASSERT_TRUE(xdo_->Keys(main, {"F1"}));
+        });
+        const WindowId form = xdo_->Find("Record Will Be Added");
+        ASSERT_TRUE(form);
+        const WindowId help = Await("Help");
+        ASSERT_TRUE(help);
+        const std::optional<Placed> placed = Geometry(form);
+        ASSERT_TRUE(placed);
+        const auto du = [&](int x, int y) {
+            return std::pair{static_cast<int>(x / 358.0 * placed->width), static_cast<int>(y / 182.0 * placed->height)};
+        };
+        const auto [left, top] = du(32, 21);
+        const auto [right, bottom] = du(52, 29);
+        const Area words{left, top, right - left, bottom - top};
+        ASSERT_TRUE(Repainted(x_->display(), form, words));
+        const std::optional<Image> image = Grab(x_->display(), form);
+        ASSERT_TRUE(image);
+        int dark = 0;
+        for (int y = words.y; y < words.y + words.height; ++y) {
+            for (int x = words.x; x < words.x + words.width; ++x) {
+                const std::uint32_t pixel = image->At(x, y);
+                dark += ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) < 3 * 0x80 ? 1 : 0;
+            }
+        }
+        Shot("form", &*image);
+        EXPECT_GT(dark, 0) << "the form's first tab still shows: the wheel did not act on the form";
+        ASSERT_TRUE(xdo_->Keys(help, {"Return"}));
+        ASSERT_NO_FATAL_FAILURE(Closed(help, form, "\"Help\""));
+        ASSERT_TRUE(xdo_->Keys(form, {"alt+c"}));
+        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TypeAheadTest, ::testing::Bool(), WindowManagerName);

@@ -54,7 +54,7 @@ public:
     };
 
     // How long a held click waits at most for a window that opened to be exposed.
-    static constexpr std::chrono::milliseconds kPlaceBound{2000};
+    static constexpr std::chrono::milliseconds kPlaceBound{3000};
 
     // Hands on what is held while the program waits; true when it still waits afterwards.
     bool Release();
