@@ -1,11 +1,14 @@
 #pragma once
 // Entries that take no more than their variable stores. The limit counts the bytes of the stored
 // text (UTF-8, a multi-line text's line ends as CR LF), not the characters shown. A key that would
-// go beyond it is refused wherever the cursor is; a paste or a drop is cut at the limit, at a
-// character. Both are told with the beep of refused typing, and nothing already shown is dropped.
+// go beyond it is refused wherever the cursor is; a paste, a drop or an input method's text is cut
+// at the limit, after the last user-visible character that fits whole (a letter with its marks, an
+// emoji sequence, a flag). Both are told with the beep of refused typing, and nothing already shown
+// is dropped.
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringView>
 #include <QValidator>
 
 namespace quorin::ui {
@@ -14,10 +17,11 @@ namespace quorin::ui {
 // back, each line end as CR LF.
 enum class Storage { Line, Lines };
 
-int StoredBytes(const QString& text, Storage storage);
+int StoredBytes(QStringView text, Storage storage);
 
-// The longest start of `added` that takes at most `room` stored bytes.
-QString FitInto(const QString& added, int room, Storage storage);
+// The longest start of `added` that, put between `head` and `tail`, keeps the text within `bytes`
+// stored bytes and ends where a user-visible character ends, as `added` joins `head`.
+QString FitBetween(QStringView head, QStringView tail, const QString& added, int bytes, Storage storage);
 
 // For a line entry: what a change added beyond the limit is refused or cut; QLineEdit tells the
 // refusal by inputRejected, and so does the cut.
@@ -47,10 +51,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Tells that typing was refused or what was put in cut: the beep, as for a line entry's
+    // inputRejected.
+    virtual void InputRejected();
 
 private:
-    // Room for text typed or pasted at the cursor (over the selection it replaces).
-    int Room() const;
+    // What fits of `added` put at the cursor, over the selection it replaces.
+    QString Fit(const QString& added) const;
+
     int bytes_;
 };
 

@@ -1,6 +1,6 @@
 // Entries that take no more than their variables store: what a paste, an input method or a drop
 // puts in is cut at the end of what it put in, wherever it lands and whatever text lies beside it,
-// and the bytes counted are the bytes stored, line ends included.
+// between user-visible characters; the bytes counted are the bytes stored, line ends included.
 #include "platform/ui/qt/QtTextLimit.h"
 #include "platform/ui/qt/QtWindowWidget.h"
 
@@ -12,13 +12,35 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace quorin::ui {
 namespace {
 
 QString X(int count) { return QString(count, QLatin1Char('x')); }
+
+// A multi-line text that counts what it tells instead of beeping.
+class CountedTextEdit : public LimitedTextEdit {
+public:
+    using LimitedTextEdit::LimitedTextEdit;
+    int told = 0;
+
+protected:
+    void InputRejected() override { ++told; }
+};
+
+// Ctrl+V, as the user pastes.
+void PasteKey(QWidget& edit, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), text);
+    QTest::keySequence(&edit, QKeySequence::Paste);
+}
 
 enum class Via { Paste, InputMethod, Drop, SetText };
 
@@ -163,6 +185,106 @@ TEST(TextLimitTest, APasteIntoAMultiLineTextCountsItsLineEndsAsStored)
         const auto stored = static_cast<int>(ToStoredText(edit.toPlainText()).size());
         EXPECT_LE(stored, kLimit);
         EXPECT_EQ(kLimit - stored, c.left);
+    }
+}
+
+struct Pasted {
+    QString text;
+    int stored;
+    int told;
+};
+
+// Pasted with Ctrl+V at the end of `shown`, in a fresh entry or multi-line text.
+Pasted PasteAtEnd(Storage storage, int limit, const QString& shown, const QString& pasted)
+{
+    if (storage == Storage::Line) {
+        QLineEdit edit;
+        edit.setValidator(new StoredLengthValidator(limit, &edit));
+        edit.setText(shown);
+        QSignalSpy told(&edit, &QLineEdit::inputRejected);
+        PasteKey(edit, pasted);
+        return {edit.text(), static_cast<int>(ToUtf8(edit.text()).size()), static_cast<int>(told.count())};
+    }
+    CountedTextEdit edit(limit, nullptr);
+    edit.setPlainText(shown);
+    edit.moveCursor(QTextCursor::End);
+    PasteKey(edit, pasted);
+    return {edit.toPlainText(), static_cast<int>(ToStoredText(edit.toPlainText()).size()), edit.told};
+}
+
+// A cut keeps whole what the user sees as one character or leaves it out: never a letter without
+// the mark pasted with it, an emoji without its skin tone, part of a family or half a flag.
+TEST(TextLimitTest, APasteIsCutBetweenUserVisibleCharacters)
+{
+    constexpr int kLimit = 30;
+    const struct {
+        const char* what;
+        QString character;
+        int bytes;
+    } characters[] = {
+        {"a letter with a combining acute", QString::fromUtf8("e\u0301"), 3},
+        {"an emoji with a skin tone", QString::fromUtf8("\U0001F44D\U0001F3FD"), 8},
+        {"a family joined by zero-width joiners", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+         18},
+        {"a flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), 8},
+    };
+    struct Case {
+        std::string what;
+        QString shown;
+        QString pasted;
+        QString kept;
+        int left;
+    };
+    std::vector<Case> cases;
+    for (const auto& c : characters) {
+        // A letter and the character pasted into the bytes left for both, then with one byte less.
+        const QString room = X(kLimit - 1 - c.bytes);
+        cases.push_back({std::string(c.what) + ", just fitting", room, "a" + c.character, room + "a" + c.character, 0});
+        cases.push_back({std::string(c.what) + ", a byte short", room + "x", "a" + c.character, room + "xa",
+                         c.bytes - 1});
+    }
+    // The first half of a flag pasted after a lone second half completes it; the next flag is whole.
+    const QString fr1 = QString::fromUtf8("\U0001F1EB");
+    const QString fr2 = QString::fromUtf8("\U0001F1F7");
+    const QString us = QString::fromUtf8("\U0001F1FA\U0001F1F8");
+    cases.push_back({"half a flag completing the half before it", X(20) + fr1, fr2 + us, X(20) + fr1 + fr2, 2});
+
+    for (const Storage storage : {Storage::Line, Storage::Lines}) {
+        SCOPED_TRACE(storage == Storage::Line ? "an entry" : "a multi-line text");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Pasted pasted = PasteAtEnd(storage, kLimit, c.shown, c.pasted);
+            EXPECT_EQ(pasted.text, c.kept);
+            EXPECT_EQ(kLimit - pasted.stored, c.left);
+            EXPECT_EQ(pasted.told, c.kept == c.shown + c.pasted ? 0 : 1);
+        }
+    }
+}
+
+// Selected line ends free the two bytes each is stored as: a paste as large as the selection fits.
+TEST(TextLimitTest, APasteOverSelectedLineEndsTakesTheBytesTheyStore)
+{
+    const QString shown = "ab\ncd\nef"; // stored as ab CR LF cd CR LF ef: the whole limit
+    constexpr int kLimit = 10;
+    const struct {
+        QString pasted; // as many bytes as the selection "b\ncd\ne"
+        QString kept;
+    } cases[] = {
+        {"12345678", "a12345678f"},
+        {"123\r\n456", "a123\n456f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        CountedTextEdit edit(kLimit, nullptr);
+        edit.setPlainText(shown);
+        QTextCursor selection = edit.textCursor();
+        selection.setPosition(1);
+        selection.setPosition(7, QTextCursor::KeepAnchor);
+        edit.setTextCursor(selection);
+        PasteKey(edit, c.pasted);
+        EXPECT_EQ(edit.toPlainText(), c.kept);
+        EXPECT_EQ(ToStoredText(edit.toPlainText()).size(), kLimit);
+        EXPECT_EQ(edit.told, 0);
     }
 }
 
