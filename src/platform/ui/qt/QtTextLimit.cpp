@@ -1,9 +1,14 @@
 #include "platform/ui/qt/QtTextLimit.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 
@@ -186,6 +191,141 @@ QValidator::State StoredLengthValidator::validate(QString& input, int& position)
     return Acceptable;
 }
 
+LimitedLineEdit::LimitedLineEdit(int bytes, QWidget* parent) : QLineEdit(parent), bytes_(bytes)
+{
+    setValidator(new StoredLengthValidator(bytes, this));
+}
+
+QString LimitedLineEdit::Fit(const QString& added, qsizetype from, qsizetype to) const
+{
+    const QString shown = text();
+    return FitBetween(QStringView(shown).left(from), QStringView(shown).mid(to), added, bytes_, Storage::Line);
+}
+
+bool LimitedLineEdit::PasteCut(QClipboard::Mode mode)
+{
+    const QString clip = QGuiApplication::clipboard()->text(mode);
+    const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const QString fits = Fit(clip, from, from + selectionLength());
+    if (fits.size() == clip.size()) {
+        return false;
+    }
+    emit inputRejected();
+    if (!fits.isEmpty()) {
+        MarkUndoStep();
+        insert(fits);
+        MarkUndoStep();
+    }
+    return true;
+}
+
+// QLineEdit's own paste is a step of its undo history; insert() joins the typing on either side
+// unless the cursor moved in between, so it moves away and back, keeping the selection.
+void LimitedLineEdit::MarkUndoStep()
+{
+    const int cursor = cursorPosition();
+    const int start = selectionStart();
+    const int length = selectionLength();
+    setCursorPosition(cursor == 0 ? static_cast<int>(text().size()) : 0);
+    if (start < 0) {
+        setCursorPosition(cursor);
+    } else if (cursor == start) {
+        setSelection(start + length, -length);
+    } else {
+        setSelection(start, length);
+    }
+}
+
+void LimitedLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        // As QLineEdit takes it: Ctrl+Shift+Insert pastes the selection where it is a paste key.
+        const bool selection = event->key() == Qt::Key_Insert
+                               && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (PasteCut(selection ? QClipboard::Selection : QClipboard::Clipboard)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LimitedLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect(); // as QLineEdit does before it pastes the selection
+        if (PasteCut(QClipboard::Selection)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void LimitedLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        // Its Paste is connected to paste() by name or by pointer, as the Qt version has it.
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))
+            || disconnect(action, &QAction::triggered, this, &QLineEdit::paste)) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (!PasteCut(QClipboard::Clipboard)) {
+                    paste();
+                }
+            });
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LimitedLineEdit::dropEvent(QDropEvent* event)
+{
+    const QMimeData* source = event->mimeData();
+    // A move inside the entry takes out what it puts back.
+    if (source == nullptr || !source->hasText() || isReadOnly()
+        || (event->source() == this && event->dropAction() == Qt::MoveAction)) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString dropped = source->text();
+    const int at = cursorPositionAt(event->position().toPoint());
+    const QString fits = Fit(dropped, at, at);
+    if (fits.size() == dropped.size()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    emit inputRejected();
+    if (fits.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMimeData kept;
+    kept.setText(fits);
+    QDropEvent cut(event->position(), event->possibleActions(), &kept, event->buttons(), event->modifiers(),
+                   event->type());
+    cut.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&cut);
+    event->setDropAction(cut.dropAction());
+    event->setAccepted(cut.isAccepted());
+}
+
+void LimitedLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const std::optional<QString> fits =
+        isReadOnly() ? std::nullopt : FitCommit(*event, text(), from, from + selectionLength(), bytes_, Storage::Line);
+    if (!fits) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(*fits, event->replacementStart(), event->replacementLength());
+    emit inputRejected();
+    QLineEdit::inputMethodEvent(&cut);
+}
+
 QString LimitedTextEdit::Fit(const QString& added) const
 {
     const QString shown = toPlainText();
@@ -229,19 +369,21 @@ void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event)
     QPlainTextEdit::inputMethodEvent(&cut);
 }
 
+// Through QPlainTextEdit's own insert, which makes a paste or a drop a step of the undo history.
 void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 {
     if (source == nullptr || !source->hasText() || isReadOnly()) {
         return;
     }
     const QString text = source->text();
-    const QString kept = Fit(text);
-    if (kept.size() < text.size()) {
+    const QString fits = Fit(text);
+    if (fits.size() < text.size()) {
         InputRejected();
     }
-    if (!kept.isEmpty()) {
-        textCursor().insertText(kept);
-        ensureCursorVisible();
+    if (!fits.isEmpty()) {
+        QMimeData kept;
+        kept.setText(fits);
+        QPlainTextEdit::insertFromMimeData(&kept);
     }
 }
 

@@ -4,7 +4,8 @@
 // go beyond it is refused wherever the cursor is; a paste, a drop or an input method's text is cut
 // at the limit, after the last user-visible character that fits whole (a letter with its marks, an
 // emoji sequence, a flag). Both are told with the beep of refused typing, and nothing already shown
-// is dropped.
+// is dropped. A cut insert is one step of the entry's undo history, as one that fits is.
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
@@ -40,6 +41,31 @@ private:
     // or a key's move only after validating it, so during that these still hold the place before.
     qsizetype from_ = 0;
     qsizetype to_ = 0;
+};
+
+// A line entry with the limit. A paste, a drop or an input method's text that does not fit whole is
+// cut before QLineEdit takes it: a text its validator changes would replace the entry's undo history
+// and an input method's preedit. The validator stays as the guard for typing and for text the
+// program sets.
+class LimitedLineEdit : public QLineEdit {
+public:
+    LimitedLineEdit(int bytes, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    // What fits of `added` put over [from, to) of the text.
+    QString Fit(const QString& added, qsizetype from, qsizetype to) const;
+    // Pastes what fits of the clipboard when not all of it does; false leaves the paste to QLineEdit.
+    bool PasteCut(QClipboard::Mode mode);
+    void MarkUndoStep();
+
+    int bytes_;
 };
 
 // A multi-line text with the same limit.
