@@ -272,10 +272,8 @@ QWidget* MakeWidget(WindowWidget* ww, const Window& window, Control& c)
     const QString caption = FromUtf8(c.caption());
     switch (c.kind()) {
     case ControlKind::Entry: {
-        auto* edit = new QLineEdit(ww);
-        if (const int length = c.MaxTextBytes(); length > 0) {
-            edit->setValidator(new StoredLengthValidator(length, edit));
-        }
+        const int length = c.MaxTextBytes();
+        auto* edit = length > 0 ? new LimitedLineEdit(length, ww) : new QLineEdit(ww);
         QObject::connect(edit, &QLineEdit::inputRejected, edit, [] { QApplication::beep(); });
         edit->setAlignment(((c.attributes() & kCtlRight) != 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [owner, number, edit](const QString& text) {

@@ -1,11 +1,15 @@
 #pragma once
 // Entries that take no more than their variable stores. The limit counts the bytes of the stored
 // text (UTF-8, a multi-line text's line ends as CR LF), not the characters shown. A key that would
-// go beyond it is refused wherever the cursor is; a paste or a drop is cut at the limit, at a
-// character. Both are told with the beep of refused typing, and nothing already shown is dropped.
+// go beyond it is refused wherever the cursor is; a paste, a drop or an input method's text is cut
+// at the limit, after the last user-visible character that fits whole (a letter with its marks, an
+// emoji sequence, a flag). Both are told with the beep of refused typing, and nothing already shown
+// is dropped. A cut insert is one step of the entry's undo history, as one that fits is.
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringView>
 #include <QValidator>
 
 namespace quorin::ui {
@@ -14,10 +18,11 @@ namespace quorin::ui {
 // back, each line end as CR LF.
 enum class Storage { Line, Lines };
 
-int StoredBytes(const QString& text, Storage storage);
+int StoredBytes(QStringView text, Storage storage);
 
-// The longest start of `added` that takes at most `room` stored bytes.
-QString FitInto(const QString& added, int room, Storage storage);
+// The longest start of `added` that, put between `head` and `tail`, keeps the text within `bytes`
+// stored bytes and ends where a user-visible character ends, as `added` joins `head`.
+QString FitBetween(QStringView head, QStringView tail, const QString& added, int bytes, Storage storage);
 
 // For a line entry: what a change added beyond the limit is refused or cut; QLineEdit tells the
 // refusal by inputRejected, and so does the cut.
@@ -38,6 +43,31 @@ private:
     qsizetype to_ = 0;
 };
 
+// A line entry with the limit. A paste, a drop or an input method's text that does not fit whole is
+// cut before QLineEdit takes it: a text its validator changes would replace the entry's undo history
+// and an input method's preedit. The validator stays as the guard for typing and for text the
+// program sets.
+class LimitedLineEdit : public QLineEdit {
+public:
+    LimitedLineEdit(int bytes, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    // What fits of `added` put over [from, to) of the text.
+    QString Fit(const QString& added, qsizetype from, qsizetype to) const;
+    // Pastes what fits of the clipboard when not all of it does; false leaves the paste to QLineEdit.
+    bool PasteCut(QClipboard::Mode mode);
+    void MarkUndoStep();
+
+    int bytes_;
+};
+
 // A multi-line text with the same limit.
 class LimitedTextEdit : public QPlainTextEdit {
 public:
@@ -47,10 +77,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Tells that typing was refused or what was put in cut: the beep, as for a line entry's
+    // inputRejected.
+    virtual void InputRejected();
 
 private:
-    // Room for text typed or pasted at the cursor (over the selection it replaces).
-    int Room() const;
+    // What fits of `added` put at the cursor, over the selection it replaces.
+    QString Fit(const QString& added) const;
+
     int bytes_;
 };
 

@@ -1,24 +1,72 @@
 // Entries that take no more than their variables store: what a paste, an input method or a drop
 // puts in is cut at the end of what it put in, wherever it lands and whatever text lies beside it,
-// and the bytes counted are the bytes stored, line ends included.
+// between user-visible characters, as one step to undo; the bytes counted are the bytes stored,
+// line ends included.
 #include "platform/ui/qt/QtTextLimit.h"
 #include "platform/ui/qt/QtWindowWidget.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace quorin::ui {
 namespace {
 
 QString X(int count) { return QString(count, QLatin1Char('x')); }
+
+// A multi-line text that counts what it tells instead of beeping.
+class CountedTextEdit : public LimitedTextEdit {
+public:
+    using LimitedTextEdit::LimitedTextEdit;
+    int told = 0;
+
+protected:
+    void InputRejected() override { ++told; }
+};
+
+// Ctrl+V, as the user pastes.
+void PasteKey(QWidget& edit, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), text);
+    QTest::keySequence(&edit, QKeySequence::Paste);
+}
+
+void Commit(QWidget& edit, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&edit, &commit);
+}
+
+// Dropped at the start of the entry or at its end; it takes a drop only after the drag entered it,
+// as a drag does.
+void Drop(QWidget& edit, const QString& text, bool atStart)
+{
+    QMimeData dragged;
+    dragged.setText(text);
+    const QPoint at(atStart ? 1 : edit.width() - 1, edit.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &drop);
+}
 
 enum class Via { Paste, InputMethod, Drop, SetText };
 
@@ -38,29 +86,9 @@ struct LineCase {
 void Put(QLineEdit& edit, const LineCase& c)
 {
     switch (c.via) {
-    case Via::Paste:
-        QGuiApplication::clipboard()->setText(c.put);
-        ASSERT_EQ(QGuiApplication::clipboard()->text(), c.put);
-        edit.paste();
-        break;
-    case Via::InputMethod: {
-        QInputMethodEvent commit;
-        commit.setCommitString(c.put);
-        QApplication::sendEvent(&edit, &commit);
-        break;
-    }
-    case Via::Drop: {
-        QMimeData dragged;
-        dragged.setText(c.put);
-        const QPoint at(c.from == 0 ? 1 : edit.width() - 1, edit.height() / 2);
-        // As a drag does: the entry takes a drop only after the drag entered it.
-        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&edit, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&edit, &drop);
-        break;
-    }
+    case Via::Paste: PasteKey(edit, c.put); break;
+    case Via::InputMethod: Commit(edit, c.put); break;
+    case Via::Drop: Drop(edit, c.put, c.from == 0); break;
     case Via::SetText: edit.setText(c.put); break;
     }
 }
@@ -98,8 +126,7 @@ TEST(TextLimitTest, WhatAnEntryIsGivenIsCutAtTheEndOfWhatWasPutIn)
         {"text the program sets keeps its start", Via::SetText, "Paul", 4, 4, X(20) + "Paul", X(20), 0},
     };
     // One entry for all, as a user goes on: each case starts from what the last one left.
-    QLineEdit edit;
-    edit.setValidator(new StoredLengthValidator(kLimit, &edit));
+    LimitedLineEdit edit(kLimit, nullptr);
     edit.resize(200, 30);
     edit.show();
     QSignalSpy told(&edit, &QLineEdit::inputRejected);
@@ -163,6 +190,199 @@ TEST(TextLimitTest, APasteIntoAMultiLineTextCountsItsLineEndsAsStored)
         const auto stored = static_cast<int>(ToStoredText(edit.toPlainText()).size());
         EXPECT_LE(stored, kLimit);
         EXPECT_EQ(kLimit - stored, c.left);
+    }
+}
+
+struct Pasted {
+    QString text;
+    int stored;
+    int told;
+};
+
+// Pasted with Ctrl+V at the end of `shown`, in a fresh entry or multi-line text.
+Pasted PasteAtEnd(Storage storage, int limit, const QString& shown, const QString& pasted)
+{
+    if (storage == Storage::Line) {
+        LimitedLineEdit edit(limit, nullptr);
+        edit.setText(shown);
+        QSignalSpy told(&edit, &QLineEdit::inputRejected);
+        PasteKey(edit, pasted);
+        return {edit.text(), static_cast<int>(ToUtf8(edit.text()).size()), static_cast<int>(told.count())};
+    }
+    CountedTextEdit edit(limit, nullptr);
+    edit.setPlainText(shown);
+    edit.moveCursor(QTextCursor::End);
+    PasteKey(edit, pasted);
+    return {edit.toPlainText(), static_cast<int>(ToStoredText(edit.toPlainText()).size()), edit.told};
+}
+
+// A cut keeps whole what the user sees as one character or leaves it out: never a letter without
+// the mark pasted with it, an emoji without its skin tone, part of a family or half a flag.
+TEST(TextLimitTest, APasteIsCutBetweenUserVisibleCharacters)
+{
+    constexpr int kLimit = 30;
+    const struct {
+        const char* what;
+        QString character;
+        int bytes;
+    } characters[] = {
+        {"a letter with a combining acute", QString::fromUtf8("e\u0301"), 3},
+        {"an emoji with a skin tone", QString::fromUtf8("\U0001F44D\U0001F3FD"), 8},
+        {"a family joined by zero-width joiners", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+         18},
+        {"a flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), 8},
+    };
+    struct Case {
+        std::string what;
+        QString shown;
+        QString pasted;
+        QString kept;
+        int left;
+    };
+    std::vector<Case> cases;
+    for (const auto& c : characters) {
+        // A letter and the character pasted into the bytes left for both, then with one byte less.
+        const QString room = X(kLimit - 1 - c.bytes);
+        cases.push_back({std::string(c.what) + ", just fitting", room, "a" + c.character, room + "a" + c.character, 0});
+        cases.push_back({std::string(c.what) + ", a byte short", room + "x", "a" + c.character, room + "xa",
+                         c.bytes - 1});
+    }
+    // The first half of a flag pasted after a lone second half completes it; the next flag is whole.
+    const QString fr1 = QString::fromUtf8("\U0001F1EB");
+    const QString fr2 = QString::fromUtf8("\U0001F1F7");
+    const QString us = QString::fromUtf8("\U0001F1FA\U0001F1F8");
+    cases.push_back({"half a flag completing the half before it", X(20) + fr1, fr2 + us, X(20) + fr1 + fr2, 2});
+
+    for (const Storage storage : {Storage::Line, Storage::Lines}) {
+        SCOPED_TRACE(storage == Storage::Line ? "an entry" : "a multi-line text");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Pasted pasted = PasteAtEnd(storage, kLimit, c.shown, c.pasted);
+            EXPECT_EQ(pasted.text, c.kept);
+            EXPECT_EQ(kLimit - pasted.stored, c.left);
+            EXPECT_EQ(pasted.told, c.kept == c.shown + c.pasted ? 0 : 1);
+        }
+    }
+}
+
+// Selected line ends free the two bytes each is stored as: a paste as large as the selection fits.
+TEST(TextLimitTest, APasteOverSelectedLineEndsTakesTheBytesTheyStore)
+{
+    const QString shown = "ab\ncd\nef"; // stored as ab CR LF cd CR LF ef: the whole limit
+    constexpr int kLimit = 10;
+    const struct {
+        QString pasted; // as many bytes as the selection "b\ncd\ne"
+        QString kept;
+    } cases[] = {
+        {"12345678", "a12345678f"},
+        {"123\r\n456", "a123\n456f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        CountedTextEdit edit(kLimit, nullptr);
+        edit.setPlainText(shown);
+        QTextCursor selection = edit.textCursor();
+        selection.setPosition(1);
+        selection.setPosition(7, QTextCursor::KeepAnchor);
+        edit.setTextCursor(selection);
+        PasteKey(edit, c.pasted);
+        EXPECT_EQ(edit.toPlainText(), c.kept);
+        EXPECT_EQ(ToStoredText(edit.toPlainText()).size(), kLimit);
+        EXPECT_EQ(edit.told, 0);
+    }
+}
+
+// The user's undo and redo keys; redo either way it is bound.
+void Undo(QWidget& edit) { QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier); }
+void Redo(QWidget& edit, int way)
+{
+    if (way % 2 == 0) {
+        QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+}
+
+// Undo walks back through `steps` to the first, and redo forward to the last again.
+void ExpectUndoSteps(QWidget& edit, const std::function<QString()>& shown, const std::vector<QString>& steps)
+{
+    ASSERT_EQ(shown(), steps.back());
+    for (auto step = steps.rbegin() + 1; step != steps.rend(); ++step) {
+        Undo(edit);
+        EXPECT_EQ(shown(), *step) << "undone";
+    }
+    Undo(edit);
+    EXPECT_EQ(shown(), steps.front()) << "nothing more to undo";
+    for (size_t i = 1; i < steps.size(); ++i) {
+        Redo(edit, static_cast<int>(i));
+        EXPECT_EQ(shown(), steps[i]) << "redone";
+    }
+}
+
+// A cut paste, drop or input method's text is one step to undo and redo, as one that fits is: the
+// steps typed before and after it stay steps of their own where they would beside an uncut one.
+TEST(TextLimitTest, ACutInsertIsOneStepToUndo)
+{
+    constexpr int kLimit = 30;
+    const QString y = QString(26, QLatin1Char('y'));
+    const QString put = y + QString::fromUtf8("éé"); // the é do not fit: "abc", y and "d" fill the entry
+    const QString nothing;
+    struct Case {
+        const char* what;
+        std::function<void(QWidget&)> put;
+        std::vector<QString> steps; // typed "abc", put in, End, typed "d"
+    };
+    const Case lineCases[] = {
+        {"Ctrl+V", [&](QWidget& edit) { PasteKey(edit, put); }, {nothing, "abc", "abc" + y, "abc" + y + "d"}},
+        {"the context menu's Paste",
+         [&](QWidget& edit) {
+             QGuiApplication::clipboard()->setText(put);
+             QContextMenuEvent ask(QContextMenuEvent::Keyboard, QPoint(1, 1), edit.mapToGlobal(QPoint(1, 1)));
+             QApplication::sendEvent(&edit, &ask);
+             auto* menu = edit.findChild<QMenu*>();
+             ASSERT_NE(menu, nullptr);
+             const QList<QAction*> actions = menu->actions();
+             const auto paste = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+                 return action->text().startsWith(QLatin1String("&Paste"));
+             });
+             ASSERT_NE(paste, actions.end());
+             (*paste)->trigger();
+             menu->close();
+         },
+         {nothing, "abc", "abc" + y, "abc" + y + "d"}},
+        // QLineEdit keeps an input method's text with the typing around it.
+        {"an input method", [&](QWidget& edit) { Commit(edit, put); }, {nothing, "abc" + y + "d"}},
+        {"a drop", [&](QWidget& edit) { Drop(edit, put, true); }, {nothing, "abc", y + "abc", y + "abcd"}},
+    };
+    for (const Case& c : lineCases) {
+        SCOPED_TRACE(std::string("an entry, ") + c.what);
+        LimitedLineEdit edit(kLimit, nullptr);
+        edit.resize(200, 30);
+        edit.show();
+        QSignalSpy told(&edit, &QLineEdit::inputRejected);
+        QTest::keyClicks(&edit, "abc");
+        c.put(edit);
+        EXPECT_EQ(told.count(), 1) << "the cut is told";
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClick(&edit, Qt::Key_D);
+        ExpectUndoSteps(edit, [&] { return edit.text(); }, c.steps);
+        EXPECT_EQ(told.count(), 1);
+    }
+    // QPlainTextEdit keeps typing after a paste or an input method's text in the same step.
+    const Case textCases[] = {
+        {"Ctrl+V", [&](QWidget& edit) { PasteKey(edit, put); }, {nothing, "abc", "abc" + y + "d"}},
+        {"an input method", [&](QWidget& edit) { Commit(edit, put); }, {nothing, "abc", "abc" + y + "d"}},
+    };
+    for (const Case& c : textCases) {
+        SCOPED_TRACE(std::string("a multi-line text, ") + c.what);
+        CountedTextEdit edit(kLimit, nullptr);
+        QTest::keyClicks(&edit, "abc");
+        c.put(edit);
+        EXPECT_EQ(edit.told, 1) << "the cut is told";
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClick(&edit, Qt::Key_D);
+        ExpectUndoSteps(edit, [&] { return edit.toPlainText(); }, c.steps);
+        EXPECT_EQ(edit.told, 1);
     }
 }
 
