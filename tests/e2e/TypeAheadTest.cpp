@@ -82,6 +82,28 @@ protected:
         ASSERT_TRUE(made) << "the program made no \"" << title << "\"";
     }
 
+    // Alt+I, a new record's e-mail, the close of the window that has the keyboard and then `after`,
+    // all typed ahead.
+    void CloseAheadOfANewRecord(WindowId main, const std::vector<std::string>& after)
+    {
+        WhileStopped(*program_, [&] {
+            ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
+            ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
+            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
+            if (!after.empty()) {
+                ASSERT_TRUE(xdo_->Keys(main, after));
+            }
+        });
+    }
+
+    // "Changes will be lost!" asks over the record form: No keeps the form, and Return stores it.
+    void KeepAndStore(WindowId form, WindowId main)
+    {
+        ASSERT_NO_FATAL_FAILURE(Answer("Changes will be lost!", {"alt+n"}, form));
+        ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
+        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+    }
+
     // The record form's place stored for it, away from where it opens without one.
     void StoreFormPlace() { std::ofstream(work_ / "quorin20.INI") << "[UpdateSaveData]\nXPos=200\nYPos=150\n"; }
 
@@ -252,16 +274,9 @@ TEST_P(TypeAheadTest, ACloseTypedAheadActsOnTheFormTheKeysBeforeItChanged)
         WhileStopped(*program_, [&] {
             ASSERT_TRUE(xdo_->Keys(form, {"Tab", "Tab"})); // the e-mail
             ASSERT_TRUE(xdo_->Type(form, "closed.after@example.org"));
-            if (GetParam()) {
-                ASSERT_TRUE(xdo_->Keys(form, {"alt+F4"}));
-                ASSERT_TRUE(WindowManagerCaughtUp()) << "openbox did not answer"; // its close is queued
-            } else {
-                ASSERT_TRUE(PressCloseBox(x_->display(), form));
-            }
+            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(form));
         });
-        ASSERT_NO_FATAL_FAILURE(Answer("Changes will be lost!", {"alt+n"}, form));
-        ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
-        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+        ASSERT_NO_FATAL_FAILURE(KeepAndStore(form, main));
     });
     const std::vector<StoredRecord> records = StoredRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -270,27 +285,18 @@ TEST_P(TypeAheadTest, ACloseTypedAheadActsOnTheFormTheKeysBeforeItChanged)
 
 // Alt+I, Alt+3 and a click where the record form it opens shows the third tab's notes, sent while
 // the program is stopped: the click waits behind the keys and lands in the form, so the text typed
-// on goes into the notes, not to the tab strip Alt+3 focused. (The form moves to its stored place
-// just after it shows: the notes are tall enough that the click lands in them at either place.)
+// on goes into the notes, not to the tab strip Alt+3 focused.
 TEST_P(TypeAheadTest, AClickQueuedBehindAltILandsInTheFormItOpens)
 {
     PutMasterForm();
     Session([&](WindowId main) {
         ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
-        // The form opens where it was last.
-        const WindowId shown = NewRecordForm(main);
-        ASSERT_TRUE(shown);
-        const std::optional<Placed> form = Geometry(shown);
-        const std::optional<Placed> under = Geometry(main);
-        ASSERT_TRUE(form && under);
-        ASSERT_TRUE(xdo_->Keys(shown, {"alt+c"})); // nothing typed: no question
-        ASSERT_NO_FATAL_FAILURE(Closed(shown, main, "the record form"));
-        // The middle of the notes: 72, 20, 278 by 136 of the form's 358 by 182 dialog units.
-        const int x = form->x - under->x + static_cast<int>((72 + 278 / 2) / 358.0 * form->width);
-        const int y = form->y - under->y + static_cast<int>((20 + 136 / 2) / 182.0 * form->height);
+        // The middle of the notes: 72, 20, 278 by 136.
+        const auto notes = FormPoint(main, 72 + 278 / 2.0, 20 + 136 / 2.0);
+        ASSERT_TRUE(notes);
         WhileStopped(*program_, [&] {
             ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "alt+3"}));
-            ASSERT_TRUE(xdo_->ClickAt(main, x, y));
+            ASSERT_TRUE(xdo_->ClickAt(main, notes->first, notes->second));
             ASSERT_TRUE(xdo_->Type(main, "Clicked into the notes"));
             ASSERT_TRUE(xdo_->Keys(main, {"alt+o", "F1"}));
         });
@@ -332,16 +338,10 @@ TEST_P(TypeAheadTest, ACloseTypedAheadIntoAFormNotOpenYetAsksThere)
     PutMasterForm();
     Session([&](WindowId main) {
         ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
-        WhileStopped(*program_, [&] {
-            ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
-            ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
-            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
-        });
+        ASSERT_NO_FATAL_FAILURE(CloseAheadOfANewRecord(main, {}));
         const WindowId form = xdo_->Find("Record Will Be Added");
         ASSERT_TRUE(form);
-        ASSERT_NO_FATAL_FAILURE(Answer("Changes will be lost!", {"alt+n"}, form));
-        ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
-        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+        ASSERT_NO_FATAL_FAILURE(KeepAndStore(form, main));
     });
     const std::vector<StoredRecord> records = StoredRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -355,12 +355,7 @@ TEST_P(TypeAheadTest, ACloseTypedAheadAndYesDiscardTheFormNotOpenYet)
     PutMasterForm();
     Session([&](WindowId main) {
         ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
-        WhileStopped(*program_, [&] {
-            ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
-            ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
-            ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
-            ASSERT_TRUE(xdo_->Keys(main, {"y", "F1"}));
-        });
+        ASSERT_NO_FATAL_FAILURE(CloseAheadOfANewRecord(main, {"y", "F1"}));
         ASSERT_NO_FATAL_FAILURE(Answer("Help", {"Return"}, main));
         EXPECT_FALSE(xdo_->Find("Record Will Be Added", 0ms)) << "the record form stayed up";
     });
