@@ -1119,9 +1119,8 @@ WindowId TestWindowManager::TakeMapRequest(std::chrono::milliseconds bound)
     return window;
 }
 
-bool TestWindowManager::MapWhenWoken(WindowId window, std::chrono::milliseconds bound)
+bool TestWindowManager::SleepUntilWoken(std::chrono::milliseconds bound)
 {
-    xcb_connection_t* x = x_->x.get();
     MapRequests(); // what came while it started
     const auto deadline = Clock::now() + bound;
     const auto rootChanged = [&](const void* event) {
@@ -1129,13 +1128,13 @@ bool TestWindowManager::MapWhenWoken(WindowId window, std::chrono::milliseconds 
         return (p->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p->window == x_->root;
     };
     const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
-    if (!ReadUntil(rootChanged, left()) || !ReadUntil(rootChanged, left())) {
-        return false;
-    }
-    // A manager's own map is not redirected: the server makes it.
-    xcb_map_window(x, static_cast<xcb_window_t>(window.id));
-    xcb_flush(x);
-    return true;
+    return ReadUntil(rootChanged, left()) && ReadUntil(rootChanged, left());
+}
+
+void TestWindowManager::Map(WindowId window)
+{
+    xcb_map_window(x_->x.get(), static_cast<xcb_window_t>(window.id));
+    xcb_flush(x_->x.get());
 }
 
 bool TestWindowManager::WaitWithdrawn(WindowId window, std::chrono::milliseconds bound)

@@ -292,9 +292,11 @@ public:
     // The window of the next request to map one; none when none came in the bound.
     WindowId TakeMapRequest(std::chrono::milliseconds bound = kWindowBound);
     // As a manager that read the request while it started, then sleeps on its connection: what
-    // came by then, and the first change of the root after, are read with its start. The next
-    // change of the root wakes it, and it maps the window.
-    bool MapWhenWoken(WindowId window, std::chrono::milliseconds bound = kWindowBound);
+    // came by then, and the first change of the root after, are read with its start. Returns when
+    // the next change of the root wakes it.
+    bool SleepUntilWoken(std::chrono::milliseconds bound = kWindowBound);
+    // Maps the window (a manager's own map is not redirected: the server makes it).
+    void Map(WindowId window);
     // Waits until the program withdraws the window (the unmap it sends the manager).
     bool WaitWithdrawn(WindowId window, std::chrono::milliseconds bound = kWindowBound);
     // Requests to map a window taken up to now, those the server sent meanwhile included.

@@ -97,19 +97,23 @@ TEST_F(StartingManagerTest, ASleepingManagerIsWokenUntilItMaps)
 {
     const WindowId main = StartShown(program_);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(manager_->MapWhenWoken(main)) << "the program changed the root no more once the manager took its request";
+    ASSERT_TRUE(manager_->SleepUntilWoken()) << "the program changed the root no more once the manager took its request";
+    manager_->Map(main);
     ASSERT_TRUE(WaitMapped(x_->display(), main));
     ASSERT_TRUE(watch_->CaughtUp(main));
     EXPECT_FALSE(watch_->present()) << "the program still waits for its window, which is mapped";
     EXPECT_EQ(manager_->MapRequests(), 1) << "the map was asked again while a manager held the root";
 }
 
-// A manager that quits after it took the request: nobody holds the root any more, so the program
-// asks for the map again, which the server then makes at once.
+// A manager that quits while the window waits: nobody holds the root any more, so the program asks
+// for the map again, which the server then makes at once. It asks no more than once while the
+// manager holds the root.
 TEST_F(StartingManagerTest, TheWindowShowsWhenTheManagerQuitsMeanwhile)
 {
     const WindowId main = StartShown(program_);
     ASSERT_TRUE(main);
+    ASSERT_TRUE(manager_->SleepUntilWoken()) << "the program changed the root no more once the manager took its request";
+    EXPECT_EQ(manager_->MapRequests(), 1) << "the map was asked again while a manager held the root";
     manager_->Quit();
     // The wait ends when the window is mapped, or when the program gives it up.
     ASSERT_TRUE(watch_->Taken()) << "the program's wait did not end";
@@ -120,8 +124,11 @@ TEST_F(StartingManagerTest, TheWindowShowsWhenTheManagerQuitsMeanwhile)
 TEST_F(StartingManagerTest, ABoxClosedBeforeItsMapIsWaitedForNoMore)
 {
     const WindowId main = StartShown(program_);
-    ASSERT_TRUE(main && manager_->MapWhenWoken(main));
+    ASSERT_TRUE(main && manager_->SleepUntilWoken());
+    manager_->Map(main);
     ASSERT_TRUE(WaitFocus(x_->display(), main)) << "the window did not take the keyboard";
+    ASSERT_TRUE(watch_->CaughtUp(main));
+    ASSERT_FALSE(watch_->present()) << "the program still waits for its window, which is mapped";
     ASSERT_TRUE(xdo_->Keys(main, {"F1"}));
     const WindowId help = manager_->TakeMapRequest();
     ASSERT_TRUE(help) << "F1 showed no box";
