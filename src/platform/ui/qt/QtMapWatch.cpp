@@ -81,7 +81,8 @@ bool MapWatch::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Hide) {
         // The program hid the window, which withdraws it. The toolkit's own hide of a window it
         // minimizes withdraws nothing: a window shown minimized still waits for the manager.
-        if (!event->spontaneous() && widget->internalWinId() != 0 && waiting_.erase(static_cast<std::uint32_t>(widget->internalWinId())) != 0) {
+        const auto window = static_cast<std::uint32_t>(widget->internalWinId());
+        if (!event->spontaneous() && window != 0 && waiting_.erase(window) != 0) {
             Clear();
         }
         return false;
@@ -179,7 +180,8 @@ void MapWatch::Nudge()
             continue;
         }
         const auto* attributes = static_cast<const xcb_get_window_attributes_reply_t*>(reply);
-        state.managed = attributes == nullptr || (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+        state.managed =
+            attributes == nullptr || (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
         state.asked.reset();
         std::free(reply);
         std::free(error);
@@ -214,7 +216,8 @@ void MapWatch::Clear()
     bool sent = false;
     for (auto it = marked_.begin(); it != marked_.end();) {
         const std::uint32_t root = *it;
-        if (std::any_of(waiting_.begin(), waiting_.end(), [root](const auto& wait) { return wait.second.root == root; })) {
+        const auto on = [root](const auto& wait) { return wait.second.root == root; };
+        if (std::any_of(waiting_.begin(), waiting_.end(), on)) {
             ++it;
             continue;
         }
