@@ -923,4 +923,243 @@ std::optional<std::string> RunPython(const std::string& program, const std::vect
     return output;
 }
 
+struct MapWaitWatch::Connection {
+    XConnection x{nullptr, xcb_disconnect};
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t wait = XCB_ATOM_NONE;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t ping = XCB_ATOM_NONE;
+};
+
+MapWaitWatch::MapWaitWatch(const std::string& display) : x_(std::make_unique<Connection>())
+{
+    x_->x = Connect(display);
+    xcb_connection_t* x = x_->x.get();
+    if (xcb_connection_has_error(x) != 0) {
+        return;
+    }
+    x_->root = Root(x);
+    x_->wait = Atom(x, "_QUORIN20_MAP_WAIT");
+    x_->protocols = Atom(x, "WM_PROTOCOLS");
+    x_->ping = Atom(x, "_NET_WM_PING");
+    // The program answers a ping by an event sent to the root for the clients that take its
+    // structure events (the toolkit) or its children's (the manager, as the protocol says).
+    Listen(x, x_->root,
+           XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> now(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, x_->root, x_->wait, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr),
+        std::free);
+    present_ = now && now->type != XCB_ATOM_NONE;
+}
+
+MapWaitWatch::~MapWaitWatch() = default;
+
+bool MapWaitWatch::ReadUntil(const std::function<bool(const void* event)>& done, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (const XEvent event = NextEvent(x_->x.get(), deadline)) {
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+        if (EventType(event) == XCB_PROPERTY_NOTIFY && p->window == x_->root && p->atom == x_->wait) {
+            ++changes_;
+            present_ = p->state == XCB_PROPERTY_NEW_VALUE;
+        }
+        if (done(event.get())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MapWaitWatch::CaughtUp(WindowId window, std::chrono::milliseconds bound)
+{
+    xcb_connection_t* x = x_->x.get();
+    xcb_client_message_event_t ping{};
+    ping.response_type = XCB_CLIENT_MESSAGE;
+    ping.format = 32;
+    ping.window = static_cast<xcb_window_t>(window.id);
+    ping.type = x_->protocols;
+    ping.data.data32[0] = x_->ping;
+    ping.data.data32[1] = XCB_CURRENT_TIME;
+    ping.data.data32[2] = ping.window;
+    ping.data.data32[3] = ++pings_; // tells this answer from any other
+    xcb_send_event(x, 0, ping.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ping));
+    xcb_flush(x);
+    return ReadUntil(
+        [&](const void* event) {
+            const auto* m = static_cast<const xcb_client_message_event_t*>(event);
+            return (m->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->window == x_->root && m->type == x_->protocols
+                   && m->data.data32[0] == x_->ping && m->data.data32[3] == pings_;
+        },
+        bound);
+}
+
+bool MapWaitWatch::Put(std::chrono::milliseconds bound)
+{
+    return present_ || ReadUntil([&](const void*) { return present_; }, bound);
+}
+
+bool MapWaitWatch::Taken(std::chrono::milliseconds bound)
+{
+    const int before = changes_;
+    return ReadUntil([&](const void*) { return changes_ > before && !present_; }, bound);
+}
+
+bool MapWaitWatch::Settle()
+{
+    xcb_connection_t* x = x_->x.get();
+    // Whatever the server sent before its answer to a round trip is in the queue after it.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    ReadUntil([](const void*) { return false; }, std::chrono::milliseconds(0));
+    return xcb_connection_has_error(x) == 0;
+}
+
+std::optional<std::uint32_t> WaitManagedState(const std::string& display, WindowId window,
+                                              std::chrono::milliseconds bound)
+{
+    const XConnection x = Connect(display);
+    if (xcb_connection_has_error(x.get()) != 0) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<xcb_window_t>(window.id);
+    const xcb_atom_t wmState = Atom(x.get(), "WM_STATE");
+    Listen(x.get(), id, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const auto state = [&]() -> std::optional<std::uint32_t> {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(x.get(), xcb_get_property(x.get(), 0, id, wmState, wmState, 0, 2), nullptr), std::free);
+        if (!reply || xcb_get_property_value_length(reply.get()) < static_cast<int>(sizeof(std::uint32_t))) {
+            return std::nullopt;
+        }
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    };
+    const auto deadline = Clock::now() + bound;
+    for (auto now = state(); !now; now = state()) {
+        const XEvent event = NextEvent(x.get(), deadline);
+        if (!event) {
+            return std::nullopt;
+        }
+    }
+    return state();
+}
+
+bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound)
+{
+    const XConnection x = Connect(display);
+    if (xcb_connection_has_error(x.get()) != 0) {
+        return false;
+    }
+    const auto id = static_cast<xcb_window_t>(window.id);
+    // Ask for its structure events first, then look at it: a map in between is not missed.
+    Listen(x.get(), id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), id), nullptr), std::free);
+    if (!attributes) {
+        return false;
+    }
+    if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        return true;
+    }
+    const auto deadline = Clock::now() + bound;
+    while (const XEvent event = NextEvent(x.get(), deadline)) {
+        if (EventType(event) == XCB_MAP_NOTIFY) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct TestWindowManager::Connection {
+    XConnection x{nullptr, xcb_disconnect};
+    xcb_window_t root = XCB_NONE;
+    bool holds = false;
+};
+
+TestWindowManager::TestWindowManager(const std::string& display) : x_(std::make_unique<Connection>())
+{
+    x_->x = Connect(display);
+    xcb_connection_t* x = x_->x.get();
+    if (xcb_connection_has_error(x) != 0) {
+        return;
+    }
+    x_->root = Root(x);
+    // Only one client redirects a window's children: an error tells another manager holds the root.
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+        xcb_request_check(x, xcb_change_window_attributes_checked(x, x_->root, XCB_CW_EVENT_MASK, &mask)), std::free);
+    x_->holds = error == nullptr;
+}
+
+TestWindowManager::~TestWindowManager() = default;
+
+bool TestWindowManager::ok() const { return x_->holds; }
+
+bool TestWindowManager::ReadUntil(const std::function<bool(const void* event)>& done, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (const XEvent event = NextEvent(x_->x.get(), deadline)) {
+        requests_ += EventType(event) == XCB_MAP_REQUEST ? 1 : 0;
+        if (done(event.get())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowId TestWindowManager::TakeMapRequest(std::chrono::milliseconds bound)
+{
+    WindowId window;
+    ReadUntil(
+        [&](const void* event) {
+            const auto* request = static_cast<const xcb_map_request_event_t*>(event);
+            if ((request->response_type & 0x7F) == XCB_MAP_REQUEST) {
+                window.id = request->window;
+            }
+            return static_cast<bool>(window);
+        },
+        bound);
+    return window;
+}
+
+bool TestWindowManager::SleepUntilWoken(std::chrono::milliseconds bound)
+{
+    MapRequests(); // what came while it started
+    const auto deadline = Clock::now() + bound;
+    const auto rootChanged = [&](const void* event) {
+        const auto* p = static_cast<const xcb_property_notify_event_t*>(event);
+        return (p->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p->window == x_->root;
+    };
+    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
+    return ReadUntil(rootChanged, left()) && ReadUntil(rootChanged, left());
+}
+
+void TestWindowManager::Map(WindowId window)
+{
+    xcb_map_window(x_->x.get(), static_cast<xcb_window_t>(window.id));
+    xcb_flush(x_->x.get());
+}
+
+bool TestWindowManager::WaitWithdrawn(WindowId window, std::chrono::milliseconds bound)
+{
+    return ReadUntil(
+        [&](const void* event) {
+            const auto* unmap = static_cast<const xcb_unmap_notify_event_t*>(event);
+            return (unmap->response_type & 0x7F) == XCB_UNMAP_NOTIFY && unmap->window == window.id;
+        },
+        bound);
+}
+
+int TestWindowManager::MapRequests()
+{
+    xcb_connection_t* x = x_->x.get();
+    // Whatever the server sent before its answer to a round trip is in the queue after it.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    ReadUntil([](const void*) { return false; }, std::chrono::milliseconds(0));
+    return requests_;
+}
+
+void TestWindowManager::Quit()
+{
+    x_->x.reset();
+    x_->holds = false;
+}
+
 } // namespace quorin::e2e

@@ -237,4 +237,78 @@ std::string Python();
 // Runs a python program with arguments; its stdout, or nothing when it failed.
 std::optional<std::string> RunPython(const std::string& program, const std::vector<std::string>& arguments);
 
+// The property the program puts on the root window while a window it showed waits for its map,
+// as a client of the test's own sees it change from construction on.
+class MapWaitWatch {
+public:
+    explicit MapWaitWatch(const std::string& display);
+    ~MapWaitWatch();
+    MapWaitWatch(const MapWaitWatch&) = delete;
+    MapWaitWatch& operator=(const MapWaitWatch&) = delete;
+
+    // Pings the program that owns the window (_NET_WM_PING) and reads on until it answered. It
+    // answers once it handled all that reached it before, and every change it made to the root
+    // by then comes before its answer.
+    bool CaughtUp(WindowId window, std::chrono::milliseconds bound = kWindowBound);
+    // Reads on until the property is put on the root, or taken off it.
+    bool Put(std::chrono::milliseconds bound = kWindowBound);
+    bool Taken(std::chrono::milliseconds bound = kWindowBound);
+    // Reads what the server sent up to now, without waiting for more.
+    bool Settle();
+    // Changes seen, a removal included, and whether the root carries the property after them.
+    int changes() const { return changes_; }
+    bool present() const { return present_; }
+
+private:
+    struct Connection;
+    // Reads until `done` holds for an event or the bound passed.
+    bool ReadUntil(const std::function<bool(const void* event)>& done, std::chrono::milliseconds bound);
+    std::unique_ptr<Connection> x_;
+    int changes_ = 0;
+    bool present_ = false;
+    std::uint32_t pings_ = 0;
+};
+
+// Waits until the window manager gave the window a state (WM_STATE): 1 normal, 3 iconic; nothing
+// when none came in the bound.
+std::optional<std::uint32_t> WaitManagedState(const std::string& display, WindowId window,
+                                              std::chrono::milliseconds bound = kWindowBound);
+
+// Waits until the window is mapped (X events, not polling).
+bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound = kWindowBound);
+
+// A window manager of the test's own, as a manager that starts meanwhile can be: it holds the root
+// from construction on, takes the requests to map windows, and does with them only what the test
+// says. It frames no window and gives none a state.
+class TestWindowManager {
+public:
+    explicit TestWindowManager(const std::string& display);
+    ~TestWindowManager();
+    TestWindowManager(const TestWindowManager&) = delete;
+    TestWindowManager& operator=(const TestWindowManager&) = delete;
+
+    // Whether it holds the root.
+    bool ok() const;
+    // The window of the next request to map one; none when none came in the bound.
+    WindowId TakeMapRequest(std::chrono::milliseconds bound = kWindowBound);
+    // As a manager that read the request while it started, then sleeps on its connection: what
+    // came by then, and the first change of the root after, are read with its start. Returns when
+    // the next change of the root wakes it.
+    bool SleepUntilWoken(std::chrono::milliseconds bound = kWindowBound);
+    // Maps the window (a manager's own map is not redirected: the server makes it).
+    void Map(WindowId window);
+    // Waits until the program withdraws the window (the unmap it sends the manager).
+    bool WaitWithdrawn(WindowId window, std::chrono::milliseconds bound = kWindowBound);
+    // Requests to map a window taken up to now, those the server sent meanwhile included.
+    int MapRequests();
+    // Lets the root go, as a manager that quits.
+    void Quit();
+
+private:
+    struct Connection;
+    bool ReadUntil(const std::function<bool(const void* event)>& done, std::chrono::milliseconds bound);
+    std::unique_ptr<Connection> x_;
+    int requests_ = 0;
+};
+
 } // namespace quorin::e2e

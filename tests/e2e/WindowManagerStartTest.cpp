@@ -99,5 +99,34 @@ TEST_F(WindowManagerStartTest, TheWindowShowsWhenTheWindowManagerStartsMeanwhile
     }
 }
 
+// A window shown minimized while the manager starts: the manager takes it, giving it the iconic
+// state though it maps nothing, and the program then waits no more. Restored, it takes the
+// keyboard.
+TEST_F(WindowManagerStartTest, AWindowShownMinimizedIsTakenWhenTheWindowManagerStartsMeanwhile)
+{
+    PutMasterForm();
+    std::ofstream(work_ / "quorin20.INI") << "[Main]\nMaximize=0\nMinimize=1\nXPos=40\nYPos=30\n";
+    ASSERT_NO_FATAL_FAILURE(StartHeldWindowManager());
+    MapWaitWatch root(x_->display());
+    auto program = Start();
+    const auto made = xdo_->Run({"search", "--sync", "--name", "^PDF Form Filling$"}, kWindowBound);
+    ASSERT_TRUE(made) << "the program made no window";
+    WindowId main;
+    std::istringstream(*made) >> main.id;
+    ASSERT_NO_FATAL_FAILURE(Release());
+
+    constexpr std::uint32_t kIconic = 3;
+    EXPECT_EQ(WaitManagedState(x_->display(), main), std::optional<std::uint32_t>(kIconic))
+        << "the manager did not take the window as minimized";
+    ASSERT_TRUE(root.CaughtUp(main)) << "the program did not answer a ping";
+    EXPECT_FALSE(root.present()) << "the program still waits for the window the manager took";
+
+    ASSERT_TRUE(xdo_->Run({"windowactivate", "--sync", main.text()}));
+    ASSERT_TRUE(WaitFocus(x_->display(), main)) << "the restored window did not take the keyboard";
+    ASSERT_TRUE(PressCloseBox(x_->display(), main));
+    const auto status = program->Wait(kExitBound);
+    EXPECT_TRUE(ExitedWith(status, 0)) << DescribeStatus(status);
+}
+
 } // namespace
 } // namespace quorin::e2e
