@@ -9,6 +9,7 @@
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <private/qguiapplication_p.h>
 #include <private/qhighdpiscaling_p.h>
 #include <private/qwindow_p.h>
