@@ -173,7 +173,9 @@ WindowId WindowManagerTest::Await(const std::string& title)
 {
     const WindowId window = xdo_->Find(title);
     if (!window) {
-        ADD_FAILURE() << "no \"" << title << "\"";
+        // What shows instead tells where the keys that should have opened it went.
+        const auto shown = xdo_->Run({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}, kWindowBound);
+        ADD_FAILURE() << "no \"" << title << "\"; the windows shown: " << shown.value_or("(unknown)");
         return {};
     }
     if (!WaitFocus(x_->display(), window)) {
