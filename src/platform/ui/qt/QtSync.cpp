@@ -162,6 +162,10 @@ void ApplyCurrent(WindowWidget* ww, const Window& window, const Control& c, QWid
 void ApplyWindowState(WindowWidget* ww, const Window& window)
 {
     if (!ww->isVisible()) {
+        // Not shown yet: it shows in that state.
+        ww->setWindowState(window.iconized()    ? Qt::WindowMinimized
+                           : window.maximized() ? Qt::WindowMaximized
+                                                : Qt::WindowNoState);
         return;
     }
     if (window.iconized()) {

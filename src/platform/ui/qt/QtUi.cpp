@@ -107,8 +107,6 @@ void QtUi::ShowWindow(Window& window, Window* owner)
         return;
     }
     Applying applying(ww);
-    Relink(window);
-    ApplyVisibility(window);
     // A window opened while another is up runs a nested loop: the ones under it take nothing, and
     // it stays above the one it was opened over (a window manager keeps a transient on top).
     const Window* under = owner != nullptr ? owner : (shown_.empty() || shown_.back() == &window ? nullptr : shown_.back());
@@ -154,11 +152,9 @@ void QtUi::ShowPending()
             continue;
         }
         Applying applying(ww);
-        Relink(*window); // controls made after the open
+        Relink(*window); // the controls, those made after the open included
         ApplyVisibility(*window);
-        ww->setWindowState(window->iconized()    ? Qt::WindowMinimized
-                           : window->maximized() ? Qt::WindowMaximized
-                                                 : Qt::WindowNoState);
+        ApplyWindowState(ww, *window);
         ww->show();
         ww->raise();
         ww->activateWindow();
