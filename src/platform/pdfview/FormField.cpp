@@ -44,6 +44,13 @@ bool IsWidget(QPDFObjectHandle o) {
 void FormContext::RequestViewerAppearances() {
   if (!acroForm.getKey("/NeedAppearances").isBool() || !acroForm.getKey("/NeedAppearances").getBoolValue()) {
     acroForm.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    Changed(acroForm);
+  }
+}
+
+void FormContext::Changed(const QPDFObjectHandle& object) {
+  if (object.isIndirect()) {
+    changed.insert(object.getObjGen());
   }
 }
 

@@ -3,6 +3,7 @@
 // the document's scripts see it: type, value, items, widgets.
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct FormContext {
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
   // Set once a value was left for the reader to draw (NeedAppearances).
   void RequestViewerAppearances();
+  // Every object of the file that an operation changed, recorded as it changes it; objects made by
+  // the fill are told apart by number at save.
+  std::set<QPDFObjGen> changed;
+  void Changed(const QPDFObjectHandle& object);
 };
 
 class FormField {
