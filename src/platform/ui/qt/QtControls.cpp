@@ -272,8 +272,7 @@ QWidget* MakeWidget(WindowWidget* ww, const Window& window, Control& c)
     const QString caption = FromUtf8(c.caption());
     switch (c.kind()) {
     case ControlKind::Entry: {
-        const int length = c.MaxTextBytes();
-        auto* edit = length > 0 ? new LimitedLineEdit(length, ww) : new QLineEdit(ww);
+        auto* edit = new LimitedLineEdit(std::max(c.MaxTextBytes(), kNoLimit), ww);
         QObject::connect(edit, &QLineEdit::inputRejected, edit, [] { QApplication::beep(); });
         edit->setAlignment(((c.attributes() & kCtlRight) != 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [owner, number, edit](const QString& text) {
@@ -291,8 +290,7 @@ QWidget* MakeWidget(WindowWidget* ww, const Window& window, Control& c)
         return edit;
     }
     case ControlKind::Text: {
-        const int length = c.MaxTextBytes();
-        auto* edit = length > 0 ? new LimitedTextEdit(length, ww) : new QPlainTextEdit(ww);
+        auto* edit = new LimitedTextEdit(std::max(c.MaxTextBytes(), kNoLimit), ww);
         edit->setTabChangesFocus(true);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [owner, number, edit] {
             if (!owner || owner->applying > 0) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace quorin::ui {
 
@@ -48,6 +49,71 @@ int CharacterBytes(QStringView text, qsizetype at, qsizetype& units, Storage sto
     }
     // A lone half of a pair counts as the most UTF-8 writes in its place.
     return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+// A line entry shows a line break as a space: CR LF, CR, LF and the other breaks Qt draws as one.
+QString OneLine(const QString& text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        switch (text[at].unicode()) {
+        case u'\r':
+            if (at + 1 < text.size() && text[at + 1] == u'\n') {
+                continue; // the LF makes the space
+            }
+            [[fallthrough]];
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case 0x85:
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator: line += u' '; break;
+        default: line += text[at];
+        }
+    }
+    return line;
+}
+
+// Whether a user-visible character ends between `kept` and `tail` in the text they make with `head`.
+bool EndsCharacter(QStringView head, QStringView kept, QStringView tail)
+{
+    const QString text = head.toString() + kept.toString() + tail.toString();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(head.size() + kept.size());
+    return characters.isAtBoundary();
+}
+
+// The text a key press types, as Qt's editors take it (a format character such as a joiner, a
+// character beyond the basic plane as its two halves); empty for shortcuts and controls. Return
+// starts a new line in a multi-line text.
+QString TypedText(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    const bool control = modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        return control ? QString() : QStringLiteral("\n");
+    }
+    const QString text = key.text();
+    if (text.isEmpty()) {
+        return {};
+    }
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format) {
+        return text; // also where Ctrl+Shift types it
+    }
+    const bool typed = !control
+                       && (c.isPrint() || c.category() == QChar::Other_PrivateUse || c == u'\t'
+                           || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()));
+    return typed ? text : QString();
+}
+
+// Redo by Ctrl+Y as by Ctrl+Shift+Z, whichever the desktop's key scheme binds.
+bool IsRedo(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return key.matches(QKeySequence::Redo) || (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
+           || (key.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
 struct Around {
@@ -100,9 +166,9 @@ Around Compare(const QString& before, const QString& after, qsizetype position)
     return {head, tail};
 }
 
-// What fits of an input method's commit, when not all of it does. The commit replaces the selection
-// [from, to) of `text`, then the text the event names around the cursor.
-std::optional<QString> FitCommit(const QInputMethodEvent& event, QString text, qsizetype from, qsizetype to,
+// What goes in of an input method's commit, when that is not all of it as it is. The commit
+// replaces the selection [from, to) of `text`, then the text the event names around the cursor.
+std::optional<Admitted> AdmitCommit(const QInputMethodEvent& event, QString text, qsizetype from, qsizetype to,
                                  int bytes, Storage storage)
 {
     const QString commit = event.commitString();
@@ -112,11 +178,11 @@ std::optional<QString> FitCommit(const QInputMethodEvent& event, QString text, q
     text.remove(from, to - from);
     const qsizetype at = std::clamp<qsizetype>(from + event.replacementStart(), 0, text.size());
     text.remove(at, std::min<qsizetype>(event.replacementLength(), text.size() - at));
-    QString fits = FitBetween(QStringView(text).left(at), QStringView(text).mid(at), commit, bytes, storage);
-    if (fits.size() == commit.size()) {
+    Admitted admitted = Admit(QStringView(text).left(at), QStringView(text).mid(at), commit, bytes, storage);
+    if (admitted.text == commit) {
         return std::nullopt;
     }
-    return fits;
+    return admitted;
 }
 
 } // namespace
@@ -130,24 +196,36 @@ int StoredBytes(QStringView text, Storage storage)
     return bytes;
 }
 
-QString FitBetween(QStringView head, QStringView tail, const QString& added, int bytes, Storage storage)
+Admitted Admit(QStringView head, QStringView tail, const QString& given, int bytes, Storage storage)
 {
+    const QString added = storage == Storage::Line ? OneLine(given) : given;
     int room = bytes - StoredBytes(head, storage) - StoredBytes(tail, storage);
-    // Characters as `added` joins the text before it: a mark, or a flag's second half, that
-    // completes the last character there goes with it.
-    const QString joined = head.toString() + added;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, joined);
+    if (bytes <= kNoLimit || StoredBytes(added, storage) <= room) {
+        return {added, false};
+    }
+    // Characters as the text shows them with both sides: a mark, or a flag's second half, that
+    // completes the last character of `head` goes with it.
+    const QString whole = head.toString() + added + tail.toString();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
     characters.setPosition(head.size());
-    qsizetype kept = 0;
-    while (kept < added.size()) {
-        const qsizetype end = characters.toNextBoundary() - head.size();
-        room -= StoredBytes(QStringView(added).mid(kept, end - kept), storage);
+    std::vector<qsizetype> ends{0};
+    for (qsizetype boundary = characters.toNextBoundary(); boundary > head.size(); boundary = characters.toNextBoundary()) {
+        const qsizetype end = boundary - head.size();
+        if (end > added.size()) {
+            break; // the rest joins the text after it
+        }
+        room -= StoredBytes(QStringView(added).mid(ends.back(), end - ends.back()), storage);
         if (room < 0) {
             break;
         }
-        kept = end;
+        ends.push_back(end);
     }
-    return added.left(kept);
+    // A cut end that the text after it joins (a mark, a lone flag half) would show a character
+    // nobody put in: the cut goes back to where a character ends.
+    while (ends.size() > 1 && !tail.isEmpty() && !EndsCharacter(head, QStringView(added).left(ends.back()), tail)) {
+        ends.pop_back();
+    }
+    return {added.left(ends.back()), true};
 }
 
 StoredLengthValidator::StoredLengthValidator(int bytes, QLineEdit* edit)
@@ -170,7 +248,7 @@ void StoredLengthValidator::Track()
 
 QValidator::State StoredLengthValidator::validate(QString& input, int& position) const
 {
-    if (StoredBytes(input, Storage::Line) <= bytes_) {
+    if (bytes_ <= kNoLimit || StoredBytes(input, Storage::Line) <= bytes_) {
         shown_ = input;
         return Acceptable;
     }
@@ -179,15 +257,17 @@ QValidator::State StoredLengthValidator::validate(QString& input, int& position)
     const std::optional<Around> insert = InsertAt(shown_, input, from_, to_, position);
     const Around around = insert ? *insert : Compare(shown_, input, position);
     const QString added = input.mid(around.head, input.size() - around.head - around.tail);
-    const QString fits = FitBetween(QStringView(input).left(around.head), QStringView(input).right(around.tail),
+    const Admitted admitted = Admit(QStringView(input).left(around.head), QStringView(input).right(around.tail),
                                     added, bytes_, Storage::Line);
-    if (fits.isEmpty()) {
+    if (admitted.text.isEmpty()) {
         return Invalid; // QLineEdit undoes the change and says so
     }
-    input = input.left(around.head) + fits + input.right(around.tail);
-    position = static_cast<int>(around.head + fits.size());
+    input = input.left(around.head) + admitted.text + input.right(around.tail);
+    position = static_cast<int>(around.head + admitted.text.size());
     shown_ = input;
-    emit edit_->inputRejected();
+    if (admitted.cut) {
+        emit edit_->inputRejected();
+    }
     return Acceptable;
 }
 
@@ -196,24 +276,26 @@ LimitedLineEdit::LimitedLineEdit(int bytes, QWidget* parent) : QLineEdit(parent)
     setValidator(new StoredLengthValidator(bytes, this));
 }
 
-QString LimitedLineEdit::Fit(const QString& added, qsizetype from, qsizetype to) const
+Admitted LimitedLineEdit::Admit(const QString& added, qsizetype from, qsizetype to) const
 {
     const QString shown = text();
-    return FitBetween(QStringView(shown).left(from), QStringView(shown).mid(to), added, bytes_, Storage::Line);
+    return ui::Admit(QStringView(shown).left(from), QStringView(shown).mid(to), added, bytes_, Storage::Line);
 }
 
 bool LimitedLineEdit::PasteCut(QClipboard::Mode mode)
 {
     const QString clip = QGuiApplication::clipboard()->text(mode);
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
-    const QString fits = Fit(clip, from, from + selectionLength());
-    if (fits.size() == clip.size()) {
+    const Admitted admitted = Admit(clip, from, from + selectionLength());
+    if (admitted.text == clip) {
         return false;
     }
-    emit inputRejected();
-    if (!fits.isEmpty()) {
+    if (admitted.cut) {
+        emit inputRejected();
+    }
+    if (!admitted.text.isEmpty()) {
         MarkUndoStep();
-        insert(fits);
+        insert(admitted.text);
         MarkUndoStep();
     }
     return true;
@@ -236,8 +318,24 @@ void LimitedLineEdit::MarkUndoStep()
     }
 }
 
+bool LimitedLineEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && IsRedo(*static_cast<QKeyEvent*>(event))) {
+        event->accept(); // the entry's own key, before any shortcut of its window
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
 void LimitedLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (IsRedo(*event)) {
+        if (!isReadOnly()) {
+            redo();
+        }
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
         // As QLineEdit takes it: Ctrl+Shift+Insert pastes the selection where it is a paste key.
         const bool selection = event->key() == Qt::Key_Insert
@@ -291,18 +389,20 @@ void LimitedLineEdit::dropEvent(QDropEvent* event)
     }
     const QString dropped = source->text();
     const int at = cursorPositionAt(event->position().toPoint());
-    const QString fits = Fit(dropped, at, at);
-    if (fits.size() == dropped.size()) {
+    const Admitted admitted = Admit(dropped, at, at);
+    if (admitted.text == dropped) {
         QLineEdit::dropEvent(event);
         return;
     }
-    emit inputRejected();
-    if (fits.isEmpty()) {
+    if (admitted.cut) {
+        emit inputRejected();
+    }
+    if (admitted.text.isEmpty()) {
         event->ignore();
         return;
     }
     QMimeData kept;
-    kept.setText(fits);
+    kept.setText(admitted.text);
     QDropEvent cut(event->position(), event->possibleActions(), &kept, event->buttons(), event->modifiers(),
                    event->type());
     cut.setDropAction(event->dropAction());
@@ -314,37 +414,50 @@ void LimitedLineEdit::dropEvent(QDropEvent* event)
 void LimitedLineEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
-    const std::optional<QString> fits =
-        isReadOnly() ? std::nullopt : FitCommit(*event, text(), from, from + selectionLength(), bytes_, Storage::Line);
-    if (!fits) {
+    const std::optional<Admitted> admitted =
+        isReadOnly() ? std::nullopt : AdmitCommit(*event, text(), from, from + selectionLength(), bytes_, Storage::Line);
+    if (!admitted) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(*fits, event->replacementStart(), event->replacementLength());
-    emit inputRejected();
+    cut.setCommitString(admitted->text, event->replacementStart(), event->replacementLength());
+    if (admitted->cut) {
+        emit inputRejected();
+    }
     QLineEdit::inputMethodEvent(&cut);
 }
 
-QString LimitedTextEdit::Fit(const QString& added) const
+Admitted LimitedTextEdit::Admit(const QString& added) const
 {
     const QString shown = toPlainText();
     const QTextCursor cursor = textCursor();
-    return FitBetween(QStringView(shown).left(cursor.selectionStart()), QStringView(shown).mid(cursor.selectionEnd()),
-                      added, bytes_, Storage::Lines);
+    return ui::Admit(QStringView(shown).left(cursor.selectionStart()), QStringView(shown).mid(cursor.selectionEnd()),
+                     added, bytes_, Storage::Lines);
 }
 
 void LimitedTextEdit::InputRejected() { QApplication::beep(); }
 
+bool LimitedTextEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && IsRedo(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    QString typed = event->text();
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        typed = QStringLiteral("\n");
+    if (IsRedo(*event)) {
+        if (!isReadOnly()) {
+            redo();
+        }
+        event->accept();
+        return;
     }
-    const bool typing = !typed.isEmpty() && (typed[0].isPrint() || typed == QLatin1String("\n"))
-                        && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (typing && !isReadOnly() && Fit(typed).size() < typed.size()) {
+    const QString typed = TypedText(*event);
+    if (!typed.isEmpty() && !isReadOnly() && Admit(typed).cut) {
         InputRejected();
         event->accept();
         return;
@@ -355,16 +468,16 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     const QTextCursor cursor = textCursor();
-    const std::optional<QString> fits =
+    const std::optional<Admitted> admitted =
         isReadOnly() ? std::nullopt
-                     : FitCommit(*event, toPlainText(), cursor.selectionStart(), cursor.selectionEnd(), bytes_,
-                                 Storage::Lines);
-    if (!fits) {
+                     : AdmitCommit(*event, toPlainText(), cursor.selectionStart(), cursor.selectionEnd(), bytes_,
+                                   Storage::Lines);
+    if (!admitted) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(*fits, event->replacementStart(), event->replacementLength());
+    cut.setCommitString(admitted->text, event->replacementStart(), event->replacementLength());
     InputRejected();
     QPlainTextEdit::inputMethodEvent(&cut);
 }
@@ -375,14 +488,13 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
     if (source == nullptr || !source->hasText() || isReadOnly()) {
         return;
     }
-    const QString text = source->text();
-    const QString fits = Fit(text);
-    if (fits.size() < text.size()) {
+    const Admitted admitted = Admit(source->text());
+    if (admitted.cut) {
         InputRejected();
     }
-    if (!fits.isEmpty()) {
+    if (!admitted.text.isEmpty()) {
         QMimeData kept;
-        kept.setText(fits);
+        kept.setText(admitted.text);
         QPlainTextEdit::insertFromMimeData(&kept);
     }
 }

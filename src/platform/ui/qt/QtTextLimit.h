@@ -3,8 +3,10 @@
 // text (UTF-8, a multi-line text's line ends as CR LF), not the characters shown. A key that would
 // go beyond it is refused wherever the cursor is; a paste, a drop or an input method's text is cut
 // at the limit, after the last user-visible character that fits whole (a letter with its marks, an
-// emoji sequence, a flag). Both are told with the beep of refused typing, and nothing already shown
-// is dropped. A cut insert is one step of the entry's undo history, as one that fits is.
+// emoji sequence, a flag) as it joins the text on both sides. Both are told with the beep of
+// refused typing, and nothing already shown is dropped. A cut insert is one step of the entry's
+// undo history, as one that fits is. A line entry shows a line break as a space and so stores one.
+// Ctrl+Y redoes, as Ctrl+Shift+Z does, whatever keys the desktop's scheme binds.
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,11 +20,21 @@ namespace quorin::ui {
 // back, each line end as CR LF.
 enum class Storage { Line, Lines };
 
+// No limit: the entry takes any text, and only what a line entry cannot show changes.
+inline constexpr int kNoLimit = 0;
+
 int StoredBytes(QStringView text, Storage storage);
 
-// The longest start of `added` that, put between `head` and `tail`, keeps the text within `bytes`
-// stored bytes and ends where a user-visible character ends, as `added` joins `head`.
-QString FitBetween(QStringView head, QStringView tail, const QString& added, int bytes, Storage storage);
+// What of `added` goes in between `head` and `tail`: in a line entry each line break a space; then
+// the longest start of it that keeps the text within `bytes` stored bytes and ends where a
+// user-visible character ends, in the text it makes with both sides (a mark or a flag's second half
+// that completes the last character before it goes with it; a character that the text after it
+// would join into another is left out). `cut` tells that some of it was left out.
+struct Admitted {
+    QString text;
+    bool cut = false;
+};
+Admitted Admit(QStringView head, QStringView tail, const QString& added, int bytes, Storage storage);
 
 // For a line entry: what a change added beyond the limit is refused or cut; QLineEdit tells the
 // refusal by inputRejected, and so does the cut.
@@ -43,15 +55,16 @@ private:
     qsizetype to_ = 0;
 };
 
-// A line entry with the limit. A paste, a drop or an input method's text that does not fit whole is
-// cut before QLineEdit takes it: a text its validator changes would replace the entry's undo history
-// and an input method's preedit. The validator stays as the guard for typing and for text the
-// program sets.
+// A line entry with the limit (or kNoLimit). A paste, a drop or an input method's text that does not
+// go in as it is (cut, or holding a line break) is changed before QLineEdit takes it: a text its
+// validator changes would replace the entry's undo history and an input method's preedit. The
+// validator stays as the guard for typing and for text the program sets.
 class LimitedLineEdit : public QLineEdit {
 public:
     LimitedLineEdit(int bytes, QWidget* parent);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -59,21 +72,23 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    // What fits of `added` put over [from, to) of the text.
-    QString Fit(const QString& added, qsizetype from, qsizetype to) const;
-    // Pastes what fits of the clipboard when not all of it does; false leaves the paste to QLineEdit.
+    // What goes in of `added` put over [from, to) of the text.
+    Admitted Admit(const QString& added, qsizetype from, qsizetype to) const;
+    // Pastes what goes in of the clipboard when that is not all of it as it is; false leaves the
+    // paste to QLineEdit.
     bool PasteCut(QClipboard::Mode mode);
     void MarkUndoStep();
 
     int bytes_;
 };
 
-// A multi-line text with the same limit.
+// A multi-line text with the same limit (or kNoLimit).
 class LimitedTextEdit : public QPlainTextEdit {
 public:
     LimitedTextEdit(int bytes, QWidget* parent) : QPlainTextEdit(parent), bytes_(bytes) {}
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -82,8 +97,8 @@ protected:
     virtual void InputRejected();
 
 private:
-    // What fits of `added` put at the cursor, over the selection it replaces.
-    QString Fit(const QString& added) const;
+    // What goes in of `added` put at the cursor, over the selection it replaces.
+    Admitted Admit(const QString& added) const;
 
     int bytes_;
 };

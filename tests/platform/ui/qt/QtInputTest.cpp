@@ -429,7 +429,8 @@ TEST_F(QtInputTest, AContextMenuRequestQueuedBehindARequestReachesTheWindowItOpe
 }
 
 // A paste longer than the entry takes is cut at its limit, counted in stored bytes and never in
-// the middle of a character; the text around the cursor stays, and the cut is told.
+// the middle of a character; the text around the cursor stays, and the cut is told. A line break
+// pasted into the one-line entry is a space, shown and stored.
 TEST_F(QtInputTest, APasteLongerThanTheEntryTakesIsCutAtItsLimit)
 {
     const QString zhe = QString::fromUtf8("Ж"); // two bytes stored
@@ -438,13 +439,16 @@ TEST_F(QtInputTest, APasteLongerThanTheEntryTakesIsCutAtItsLimit)
         int cursor;
         QString pasted;
         QString kept;
+        int told;
     };
     const Case cases[] = {
-        {"", 0, QString(30, QLatin1Char('x')), QString(20, QLatin1Char('x'))},
-        {"Paul", 2, "abcdefghijklmnopqrstu", "Paabcdefghijklmnopul"},
-        {"", 0, zhe.repeated(15), zhe.repeated(10)},
-        {"abc", 3, zhe.repeated(10), "abc" + zhe.repeated(8)}, // 17 bytes of room: 8 letters, no half
-        {"Paul", 4, "Anna", "PaulAnna"},                        // fits: nothing told
+        {"", 0, QString(30, QLatin1Char('x')), QString(20, QLatin1Char('x')), 1},
+        {"Paul", 2, "abcdefghijklmnopqrstu", "Paabcdefghijklmnopul", 1},
+        {"", 0, zhe.repeated(15), zhe.repeated(10), 1},
+        {"abc", 3, zhe.repeated(10), "abc" + zhe.repeated(8), 1}, // 17 bytes of room: 8 letters, no half
+        {"Paul", 4, "Anna", "PaulAnna", 0},
+        {"", 0, "Anna\nMay\r\nLee\rBo", "Anna May Lee Bo", 0},
+        {"Paul", 4, "\r\nAnna\nMay Lee\nNora", "Paul Anna May Lee No", 1},
     };
     auto* edit = Widget<QLineEdit>(kName);
     QSignalSpy told(edit, &QLineEdit::inputRejected);
@@ -463,7 +467,7 @@ TEST_F(QtInputTest, APasteLongerThanTheEntryTakesIsCutAtItsLimit)
         RunUntil(*window_, EventCode::Accepted, kOk);
         EXPECT_EQ(edit->text(), c.kept);
         EXPECT_EQ(QString::fromStdString(name_.Str()), c.kept) << "what is shown is what is stored";
-        EXPECT_EQ(told.count(), c.kept == c.shown + c.pasted ? 0 : 1);
+        EXPECT_EQ(told.count(), c.told);
     }
 }
 
@@ -492,7 +496,8 @@ TEST_F(QtInputTest, AFullEntryRefusesAKeyWhereverTheCursorIs)
 }
 
 // The multi-line text stops where its variable ends (200 bytes, a line end stored as CR LF): a
-// paste is cut, a key past the end is refused, and what it shows is what it stores.
+// paste is cut, a key past the end is refused whatever it types, and what it shows is what it
+// stores.
 TEST_F(QtInputTest, TheMultiLineTextStopsWhereItsVariableEnds)
 {
     window_->Select(kNotes);
@@ -502,6 +507,8 @@ TEST_F(QtInputTest, TheMultiLineTextStopsWhereItsVariableEnds)
     QGuiApplication::clipboard()->setText(lines);
     QString pasted;
     QString typed;
+    int cursor = 0;
+    bool undoable = false;
     driver_.Soon([&] {
         QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
         pasted = notes->toPlainText();
@@ -509,6 +516,13 @@ TEST_F(QtInputTest, TheMultiLineTextStopsWhereItsVariableEnds)
         QTest::keyClick(notes, Qt::Key_Return); // two bytes stored, one free: refused
         QTest::keyClick(notes, Qt::Key_C);      // fits
         QTest::keyClick(notes, Qt::Key_D);      // refused
+        // An emoji of a keyboard layout and a joiner, each refused where the cursor is.
+        QTest::keyClick(notes, Qt::Key_Left);
+        for (const char* refused : {"\U0001F600", "\u200D"}) {
+            QTest::sendKeyEvent(QTest::Click, notes, Qt::Key_unknown, QString::fromUtf8(refused), Qt::NoModifier);
+        }
+        cursor = notes->textCursor().position();
+        undoable = notes->document()->isUndoAvailable();
         typed = notes->toPlainText();
         QTest::keyClick(notes, Qt::Key_Tab);    // leaves: the text is written back
     });
@@ -516,6 +530,8 @@ TEST_F(QtInputTest, TheMultiLineTextStopsWhereItsVariableEnds)
     const QString cut = QString(98, QLatin1Char('a')) + "\n" + QString(100, QLatin1Char('b'));
     EXPECT_EQ(pasted, cut);
     EXPECT_EQ(typed, cut.chopped(1) + "c");
+    EXPECT_EQ(cursor, typed.size() - 1) << "the cursor stays where the refused keys were typed";
+    EXPECT_TRUE(undoable) << "the undo history stays";
     EXPECT_EQ(notes_.Str(), std::string(98, 'a') + "\r\n" + std::string(99, 'b') + "c");
 }
 

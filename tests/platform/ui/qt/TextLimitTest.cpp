@@ -114,9 +114,12 @@ TEST(TextLimitTest, WhatAnEntryIsGivenIsCutAtTheEndOfWhatWasPutIn)
         {"a surrogate pair at the cut", Via::Paste, "Paul", 4, 4, "x" + smile.repeated(5),
          "Paulx" + smile.repeated(3), 3},
         {"pairs beside pairs", Via::Paste, smile.repeated(2), 2, 2, smile.repeated(4), smile.repeated(5), 0},
-        {"a line's LF is stored as it is", Via::Paste, "Paul", 4, 4, QString(20, QLatin1Char('\n')),
-         "Paul" + QString(16, QLatin1Char('\n')), 0},
-        {"and so is CR LF", Via::Paste, "", 0, 0, QString("ab\r\n").repeated(6), QString("ab\r\n").repeated(5), 0},
+        {"line breaks become spaces, CR LF one", Via::Paste, "Paul", 4, 4, "a\nb\r\nc\rd" + X(20),
+         "Paula b c d" + X(9), 0},
+        {"line breaks dropped become spaces", Via::Drop, "Paul", 4, 4, QString::fromUtf8("a\u2029b") + X(20),
+         "Paula b" + X(13), 0},
+        {"an input method's line break becomes a space", Via::InputMethod, "Paul", 0, 0, "a\nb" + X(20),
+         "a b" + X(13) + "Paul", 0},
         {"an input method's commit repeats the text after the cursor", Via::InputMethod, "Paul", 2, 2,
          "ul" + X(20), "Paul" + X(14) + "ul", 0},
         {"an input method's commit over a selection", Via::InputMethod, "Paul", 2, 4, X(20) + "ul", "Pa" + X(18),
@@ -216,6 +219,33 @@ Pasted PasteAtEnd(Storage storage, int limit, const QString& shown, const QStrin
     return {edit.toPlainText(), static_cast<int>(ToStoredText(edit.toPlainText()).size()), edit.told};
 }
 
+// The user's undo and redo keys; redo either way it is bound.
+void Undo(QWidget& edit) { QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier); }
+void Redo(QWidget& edit, int way)
+{
+    if (way % 2 == 0) {
+        QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+}
+
+// Undo walks back through `steps` to the first, and redo forward to the last again.
+void ExpectUndoSteps(QWidget& edit, const std::function<QString()>& shown, const std::vector<QString>& steps)
+{
+    ASSERT_EQ(shown(), steps.back());
+    for (auto step = steps.rbegin() + 1; step != steps.rend(); ++step) {
+        Undo(edit);
+        EXPECT_EQ(shown(), *step) << "undone";
+    }
+    Undo(edit);
+    EXPECT_EQ(shown(), steps.front()) << "nothing more to undo";
+    for (size_t i = 1; i < steps.size(); ++i) {
+        Redo(edit, static_cast<int>(i));
+        EXPECT_EQ(shown(), steps[i]) << "redone";
+    }
+}
+
 // A cut keeps whole what the user sees as one character or leaves it out: never a letter without
 // the mark pasted with it, an emoji without its skin tone, part of a family or half a flag.
 TEST(TextLimitTest, APasteIsCutBetweenUserVisibleCharacters)
@@ -265,6 +295,93 @@ TEST(TextLimitTest, APasteIsCutBetweenUserVisibleCharacters)
     }
 }
 
+// The text after the cursor takes part too: a cut never ends where what follows would join the last
+// character kept into one nobody put in (a letter taking a combining mark that stood alone, a flag
+// half meeting a lone one).
+TEST(TextLimitTest, APasteIsCutWhereTheTextAfterItDoesNotJoinIt)
+{
+    constexpr int kLimit = 30;
+    const QString acute = QString::fromUtf8("\u0301"); // two bytes stored
+    const QString fr1 = QString::fromUtf8("\U0001F1EB");
+    const QString fr2 = QString::fromUtf8("\U0001F1F7");
+    const struct {
+        const char* what;
+        QString shown;
+        QString pasted; // at the start of `shown`
+        QString kept;
+        int left;
+    } cases[] = {
+        {"before a lone combining mark", acute + X(27), "abc", acute + X(27), 1},
+        {"a flag half before a lone one", fr1 + X(21), "a" + fr2 + "b", "a" + fr1 + X(21), 4},
+        {"a whole flag before a lone half", fr1 + X(18), fr2 + fr1 + "b", fr2 + fr1 + fr1 + X(18), 0},
+    };
+    for (const Storage storage : {Storage::Line, Storage::Lines}) {
+        SCOPED_TRACE(storage == Storage::Line ? "an entry" : "a multi-line text");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            QString shown;
+            int told = 0;
+            if (storage == Storage::Line) {
+                LimitedLineEdit edit(kLimit, nullptr);
+                edit.setText(c.shown);
+                edit.setCursorPosition(0);
+                QSignalSpy rejected(&edit, &QLineEdit::inputRejected);
+                PasteKey(edit, c.pasted);
+                shown = edit.text();
+                told = static_cast<int>(rejected.count());
+            } else {
+                CountedTextEdit edit(kLimit, nullptr);
+                edit.setPlainText(c.shown);
+                edit.moveCursor(QTextCursor::Start);
+                PasteKey(edit, c.pasted);
+                shown = edit.toPlainText();
+                told = edit.told;
+            }
+            EXPECT_EQ(shown, c.kept);
+            EXPECT_EQ(kLimit - static_cast<int>(ToUtf8(shown).size()), c.left);
+            EXPECT_EQ(told, 1);
+        }
+    }
+}
+
+// What a key types is held to the limit as a paste is: a character beyond the basic plane (an
+// emoji of a keyboard layout) and a zero-width joiner are refused when they do not fit, with the
+// beep, and the cursor and the undo history stay as they were.
+TEST(TextLimitTest, ATypedCharacterThatDoesNotFitIsRefused)
+{
+    constexpr int kLimit = 5;
+    const QString refused[] = {QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u200D"),
+                               QString::fromUtf8("\u200D")};
+    const auto type = [](QWidget& edit, const QString& text) {
+        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, text, Qt::NoModifier);
+    };
+    {
+        SCOPED_TRACE("an entry");
+        LimitedLineEdit edit(kLimit, nullptr);
+        QSignalSpy told(&edit, &QLineEdit::inputRejected);
+        QTest::keyClicks(&edit, "abc");
+        for (const QString& key : refused) {
+            type(edit, key);
+        }
+        EXPECT_EQ(edit.text(), "abc");
+        EXPECT_EQ(told.count(), 3);
+        EXPECT_EQ(edit.cursorPosition(), 3);
+        ExpectUndoSteps(edit, [&] { return edit.text(); }, {QString(), "abc"});
+    }
+    {
+        SCOPED_TRACE("a multi-line text");
+        CountedTextEdit edit(kLimit, nullptr);
+        QTest::keyClicks(&edit, "abc");
+        for (const QString& key : refused) {
+            type(edit, key);
+        }
+        EXPECT_EQ(edit.toPlainText(), "abc");
+        EXPECT_EQ(edit.told, 3);
+        EXPECT_EQ(edit.textCursor().position(), 3);
+        ExpectUndoSteps(edit, [&] { return edit.toPlainText(); }, {QString(), "abc"});
+    }
+}
+
 // Selected line ends free the two bytes each is stored as: a paste as large as the selection fits.
 TEST(TextLimitTest, APasteOverSelectedLineEndsTakesTheBytesTheyStore)
 {
@@ -289,33 +406,6 @@ TEST(TextLimitTest, APasteOverSelectedLineEndsTakesTheBytesTheyStore)
         EXPECT_EQ(edit.toPlainText(), c.kept);
         EXPECT_EQ(ToStoredText(edit.toPlainText()).size(), kLimit);
         EXPECT_EQ(edit.told, 0);
-    }
-}
-
-// The user's undo and redo keys; redo either way it is bound.
-void Undo(QWidget& edit) { QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier); }
-void Redo(QWidget& edit, int way)
-{
-    if (way % 2 == 0) {
-        QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
-    } else {
-        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    }
-}
-
-// Undo walks back through `steps` to the first, and redo forward to the last again.
-void ExpectUndoSteps(QWidget& edit, const std::function<QString()>& shown, const std::vector<QString>& steps)
-{
-    ASSERT_EQ(shown(), steps.back());
-    for (auto step = steps.rbegin() + 1; step != steps.rend(); ++step) {
-        Undo(edit);
-        EXPECT_EQ(shown(), *step) << "undone";
-    }
-    Undo(edit);
-    EXPECT_EQ(shown(), steps.front()) << "nothing more to undo";
-    for (size_t i = 1; i < steps.size(); ++i) {
-        Redo(edit, static_cast<int>(i));
-        EXPECT_EQ(shown(), steps[i]) << "redone";
     }
 }
 
