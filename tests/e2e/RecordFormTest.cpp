@@ -3,7 +3,7 @@
 // killed right after the form closed; its tabs by Alt+digit and the question of its close box and
 // of Alt+F4; two programs in one working folder changing the same record; a huge stored size and a
 // refused date; what is typed after Ctrl+H, a tab switch, the help box and the duplicate-key box is
-// what is stored.
+// what is stored; Ctrl+Y redoes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -108,6 +108,33 @@ TEST_F(RecordFormTest, AHugeStoredSizeOpensTheFormOnTheScreenAndARefusedDateDoes
         ASSERT_TRUE(WaitWindowGone(x_->display(), form)) << "Alt+C left the form open";
     });
     ExpectStored(typed);
+}
+
+// Ctrl+Z undoes and Ctrl+Y redoes, as Ctrl+Shift+Z does, in the entries and in the notes, with the
+// key scheme of the desktop the program runs on.
+TEST_F(RecordFormTest, CtrlYRedoesWhatCtrlZUndid)
+{
+    PutMasterForm();
+    Session([&](WindowId main) {
+        ASSERT_TRUE(xdo_->Keys(main, {"alt+i"}));
+        const WindowId form = xdo_->Find("Record Will Be Added");
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(WaitFocus(x_->display(), form));
+        ASSERT_TRUE(xdo_->Keys(form, {"Tab", "Tab"}));
+        ASSERT_TRUE(xdo_->Type(form, "redo@example.org"));
+        ASSERT_TRUE(xdo_->Keys(form, {"ctrl+z", "ctrl+y", "Tab"}));
+        ASSERT_TRUE(xdo_->Type(form, "ACC-1"));
+        ASSERT_TRUE(xdo_->Keys(form, {"ctrl+z", "ctrl+shift+z"}));
+        ASSERT_TRUE(xdo_->Keys(form, {"alt+3", "Tab"}));
+        ASSERT_TRUE(xdo_->Type(form, "Met at the fair"));
+        ASSERT_TRUE(xdo_->Keys(form, {"ctrl+z", "ctrl+y", "alt+o"}));
+        ASSERT_TRUE(WaitWindowGone(x_->display(), form)) << "OK left the form open";
+    });
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].email, "redo@example.org");
+    EXPECT_EQ(records[0].account, "ACC-1");
+    EXPECT_EQ(records[0].addlInfo, "Met at the fair");
 }
 
 // Two programs in one working folder: A opens the record for change, B changes it and presses OK,
