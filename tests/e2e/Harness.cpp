@@ -1041,6 +1041,90 @@ std::optional<std::uint32_t> WaitManagedState(const std::string& display, Window
     return state();
 }
 
+namespace {
+
+// The window's corner on the screen and the frame extents around it (left, right, top, bottom).
+struct Framed {
+    Point corner;
+    std::array<std::uint32_t, 4> extents{};
+};
+
+std::optional<Framed> FramedOf(xcb_connection_t* x, xcb_window_t window)
+{
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, Root(x), 0, 0), nullptr), std::free);
+    if (!at) {
+        return std::nullopt;
+    }
+    Framed framed{{at->dst_x, at->dst_y}};
+    const xcb_atom_t extents = Atom(x, "_NET_FRAME_EXTENTS");
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        std::free);
+    if (reply && xcb_get_property_value_length(reply.get()) == static_cast<int>(sizeof(framed.extents))) {
+        std::memcpy(framed.extents.data(), xcb_get_property_value(reply.get()), sizeof(framed.extents));
+    }
+    return framed;
+}
+
+} // namespace
+
+std::optional<Point> FrameCorner(const std::string& display, WindowId window)
+{
+    const XConnection x = Connect(display);
+    if (xcb_connection_has_error(x.get()) != 0) {
+        return std::nullopt;
+    }
+    const std::optional<Framed> framed = FramedOf(x.get(), static_cast<xcb_window_t>(window.id));
+    if (!framed) {
+        return std::nullopt;
+    }
+    return Point{framed->corner.x - static_cast<int>(framed->extents[0]),
+                 framed->corner.y - static_cast<int>(framed->extents[2])};
+}
+
+bool DragByTitleBar(const std::string& display, const Xdo& xdo, WindowId window, Point to,
+                    std::chrono::milliseconds bound)
+{
+    const XConnection x = Connect(display);
+    if (xcb_connection_has_error(x.get()) != 0) {
+        return false;
+    }
+    const auto id = static_cast<xcb_window_t>(window.id);
+    Listen(x.get(), id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const std::optional<Framed> framed = FramedOf(x.get(), id);
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), id), nullptr), std::free);
+    if (!framed || !geometry || framed->extents[2] == 0) {
+        return false; // no title bar to drag by
+    }
+    const int left = static_cast<int>(framed->extents[0]);
+    const int top = static_cast<int>(framed->extents[2]);
+    const Point from{framed->corner.x + geometry->width / 2, framed->corner.y - top / 2};
+    const Point moved{to.x + left - framed->corner.x, to.y + top - framed->corner.y};
+    const auto text = [](int value) { return std::to_string(value); };
+    // Pressed, then moved past the manager's drag threshold, then to the place, then let go.
+    const bool dragged =
+        xdo.Run({"mousemove", "--sync", text(from.x), text(from.y)}) && xdo.Run({"mousedown", "1"})
+        && xdo.Run({"mousemove", "--sync", text(from.x + (moved.x > 0 ? 20 : -20)), text(from.y + (moved.y > 0 ? 20 : -20))})
+        && xdo.Run({"mousemove", "--sync", text(from.x + moved.x), text(from.y + moved.y)}) && xdo.Run({"mouseup", "1"});
+    if (!dragged) {
+        return false;
+    }
+    const Point client{to.x + left, to.y + top};
+    const auto deadline = Clock::now() + bound;
+    while (const XEvent event = NextEvent(x.get(), deadline)) {
+        const bool synthetic = (event->response_type & 0x80) != 0;
+        if (synthetic && EventType(event) == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+            if (configure->x == client.x && configure->y == client.y) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound)
 {
     const XConnection x = Connect(display);

@@ -274,6 +274,20 @@ private:
 std::optional<std::uint32_t> WaitManagedState(const std::string& display, WindowId window,
                                               std::chrono::milliseconds bound = kWindowBound);
 
+// A point of the screen, in pixels.
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+// The outer corner of the window's frame: the window's own corner less the frame extents its
+// window manager gave it (none without a manager); nothing when it cannot be read.
+std::optional<Point> FrameCorner(const std::string& display, WindowId window);
+// Drags the window by the middle of its title bar with the mouse, as a person does, so that its
+// frame's corner goes to `to`; returns once the window manager told the window where it is then
+// (the synthetic configure notice, which reaches the program before any later input).
+bool DragByTitleBar(const std::string& display, const Xdo& xdo, WindowId window, Point to,
+                    std::chrono::milliseconds bound = kWindowBound);
+
 // Waits until the window is mapped (X events, not polling).
 bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound = kWindowBound);
 

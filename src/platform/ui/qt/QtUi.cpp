@@ -117,9 +117,7 @@ void QtUi::ShowWindow(Window& window, Window* owner)
     if (over != nullptr) {
         // Only a dialog's window carries its transient parent to the window manager.
         ww->setWindowFlags((ww->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-        ww->winId();
-        over->winId();
-        ww->windowHandle()->setTransientParent(over->windowHandle());
+        ww->over = over;
     }
     if (!ww->placed) {
         QRect area = over != nullptr ? over->frameGeometry() : QRect();
@@ -155,6 +153,12 @@ void QtUi::ShowPending()
         Relink(*window); // the controls, those made after the open included
         ApplyVisibility(*window);
         ApplyWindowState(ww, *window);
+        if (ww->over != nullptr) {
+            // Made only now: the place restored before stands for the frame, as it was stored.
+            ww->winId();
+            ww->over->winId();
+            ww->windowHandle()->setTransientParent(ww->over->windowHandle());
+        }
         ww->show();
         ww->raise();
         ww->activateWindow();

@@ -2,6 +2,7 @@
 // The top-level widget of a model window, and the small helpers every part of the Qt backend uses.
 #include <QFont>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     // until Qt has finished the event at hand.
     int reporting = 0;
     bool placed = false;
+    // The window it stays above, as a window manager keeps a transient on top; linked as it shows,
+    // for a native window made before then takes a later move for its inner corner.
+    QPointer<QWidget> over;
     // The toolkit's focus waits to be brought to the model's (FollowModelFocus): 0 not, else how.
     int focusPending = 0;
 

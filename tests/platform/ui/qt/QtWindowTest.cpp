@@ -426,9 +426,11 @@ TEST_F(QtWindowTest, AWindowOpenedWithoutOwnerOverAnotherStaysAboveIt)
     InnerWindow inner;
     ASSERT_NE(inner.window, nullptr);
     inner.window->Open();
+    ASSERT_TRUE(ui_.WaitForAction(*inner.window)); // shows it
     QWidget* innerTop = QtUi::WidgetOf(*inner.window);
     ASSERT_NE(innerTop, nullptr);
     EXPECT_EQ(innerTop->windowModality(), Qt::ApplicationModal);
+    ASSERT_NE(innerTop->windowHandle(), nullptr);
     EXPECT_EQ(innerTop->windowHandle()->transientParent(), Top()->windowHandle());
     DisposeWindow(inner.window);
 }
@@ -443,10 +445,12 @@ TEST_F(QtWindowTest, NestedWindowIsModalAndRunsItsOwnLoop)
     QWidget* innerTop = QtUi::WidgetOf(*inner);
     ASSERT_NE(innerTop, nullptr);
     EXPECT_EQ(innerTop->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(innerTop->windowHandle()->transientParent(), Top()->windowHandle());
     EXPECT_EQ(CurrentWindow(), inner.get());
 
     driver_.Soon([&] {
+        // Shown once its loop waits.
+        EXPECT_EQ(innerTop->windowHandle() ? innerTop->windowHandle()->transientParent() : nullptr,
+                  Top()->windowHandle());
         QTest::mouseClick(Widget(kCancel), Qt::LeftButton); // the outer window's: not taken
         QTest::mouseClick(QtUi::WidgetOf(*inner->control(kOk)), Qt::LeftButton);
     });
