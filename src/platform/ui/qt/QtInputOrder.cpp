@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <deque>
 #include <private/qguiapplication_p.h>
 #include <private/qhighdpiscaling_p.h>
 #include <private/qwindow_p.h>
@@ -140,6 +141,29 @@ void AimPointer(Pointer& pointer)
 // Of a top-level window: the count of windows shown up to its own show.
 constexpr const char* kShowNumber = "quorinShowNumber";
 
+// The input held while the program is busy, in the order it came, each event with how many
+// windows had shown when it came.
+class HeldInput {
+public:
+    struct Entry {
+        std::unique_ptr<Event> event;
+        unsigned shows = 0;
+    };
+
+    void Hold(const Event& e, unsigned shows) { entries_.push_back({Copy(e), shows}); }
+    bool empty() const { return entries_.empty(); }
+    const Event& Next() const { return *entries_.front().event; }
+    Entry Take()
+    {
+        Entry next = std::move(entries_.front());
+        entries_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<Entry> entries_;
+};
+
 } // namespace
 
 // Takes the window system's events off Qt's queue; input waits here while the program is busy.
@@ -165,20 +189,17 @@ public:
             Process(e);
             return true;
         }
-        if (held.empty() && order_.Waiting()) {
+        if (held_.empty() && order_.Waiting()) {
             Deliver(e, false);
             return true;
         }
-        held.push_back({Copy(*e), order_.shows_});
+        held_.Hold(*e, order_.shows_);
         order_.Release();
         return true;
     }
 
-    // An event and how many windows had shown when it came.
-    struct Held {
-        std::unique_ptr<Event> event;
-        unsigned shows;
-    };
+    HeldInput& held() { return held_; }
+    int depth() const { return depth_; }
 
     void Deliver(Event* e, bool wasHeld, unsigned shows = 0)
     {
@@ -214,20 +235,19 @@ public:
     // is where the model's is before anything else comes.
     void Process(Event* e)
     {
-        ++depth;
+        ++depth_;
         QWindowSystemEventHandler::sendEvent(e);
-        --depth;
-        if (depth == order_.BaseDepth()) {
+        --depth_;
+        if (depth_ == order_.BaseDepth()) {
             BringFocusInStep();
         }
     }
 
-    std::deque<Held> held;
-    int depth = 0;
-
 private:
     InputOrder& order_;
     QWindowSystemEventHandler* previous_;
+    HeldInput held_;
+    int depth_ = 0;
 };
 
 // A key that presses a button presses it at once, not on Qt's animation timer, so that the press
@@ -239,7 +259,7 @@ public:
     explicit Filter(InputOrder& order) : order_(order) { qApp->installEventFilter(this); }
 
     // A window that a click may wait for went.
-    void WindowGone() { order_.ReleaseLater(); }
+    void WindowGone() { order_.OpeningChanged(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -288,7 +308,7 @@ protected:
         } else if ((event->type() == QEvent::Expose || event->type() == QEvent::Hide
                     || event->type() == QEvent::WindowStateChange)
                    && watched->isWindowType()) {
-            order_.ReleaseLater(); // a click may wait for this window's place, or no longer
+            order_.OpeningChanged(); // a click may wait for this window's place, or no longer
         }
         return false;
     }
@@ -317,8 +337,8 @@ InputOrder::InputOrder()
       placeBound_(std::make_unique<QTimer>())
 {
     placeBound_->setSingleShot(true);
-    placeBound_->setInterval(kPlaceBound);
-    QObject::connect(placeBound_.get(), &QTimer::timeout, filter_.get(), [this] { PlaceBoundPassed(); });
+    placeBound_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(placeBound_.get(), &QTimer::timeout, filter_.get(), [this] { OpeningChanged(); });
 }
 
 InputOrder::~InputOrder() = default;
@@ -327,7 +347,7 @@ InputOrder::Wait::Wait(InputOrder& order, Window* window) : order_(order)
 {
     Frame frame;
     frame.window = window;
-    frame.depth = order_.hook_->depth;
+    frame.depth = order_.hook_->depth();
     order_.frames_.push_back(frame);
 }
 
@@ -356,22 +376,23 @@ int InputOrder::BaseDepth() const { return frames_.empty() ? 0 : frames_.back().
 
 bool InputOrder::Release()
 {
-    auto& held = hook_->held;
+    HeldInput& held = hook_->held();
     while (!held.empty() && Waiting()) {
-        if (IsPointer(*held.front().event) && Placing()) {
-            break; // on with the next exposure, or once the bound passed
+        if (IsPointer(held.Next()) && opening_.Waiting(OpeningWindows::Clock::now())) {
+            AwaitPlace(); // on with the next exposure, or once the bound passed
+            return true;
         }
         BringFocusInStep();
-        Hook::Held next = std::move(held.front());
-        held.pop_front();
+        HeldInput::Entry next = held.Take();
         hook_->Deliver(next.event.get(), true, next.shows);
     }
+    placeBound_->stop();
     return Waiting();
 }
 
 void InputOrder::ReleaseLater()
 {
-    if (releaseQueued_ || hook_->held.empty()) {
+    if (releaseQueued_ || hook_->held().empty()) {
         return;
     }
     releaseQueued_ = true;
@@ -395,40 +416,70 @@ void InputOrder::Wake(const Window& window)
 
 void InputOrder::Opening(QWindow* window)
 {
-    // A window shown minimized is exposed only once restored, and nothing clicks into it before.
-    if (window == nullptr || window->isExposed() || (window->windowStates() & Qt::WindowMinimized) != 0
-        || std::find(opening_.begin(), opening_.end(), window) != opening_.end()) {
+    if (window == nullptr) {
         return;
     }
-    opening_.emplace_back(window);
+    opening_.Add(window, OpeningWindows::Clock::now());
     QObject::connect(window, &QObject::destroyed, filter_.get(), &Filter::WindowGone, Qt::UniqueConnection);
 }
 
-// Until the window system exposes a window that opened, Qt knows only the place it asked for: a
-// window manager puts its frame there and the window inside it, and the window system tells where
-// the window is (and that it is on the screen at all) before it exposes it. A window it never
-// exposes (on another desktop, minimized by the manager, behind a manager that hangs) holds a
-// click no longer than a bound: then the click goes on as if nothing had opened.
-bool InputOrder::Placing()
+void InputOrder::OpeningChanged()
 {
-    std::erase_if(opening_, [](const QPointer<QWindow>& window) {
-        return window == nullptr || !window->isVisible() || window->isExposed()
-               || (window->windowStates() & Qt::WindowMinimized) != 0;
-    });
-    if (opening_.empty()) {
-        placeBound_->stop();
-        return false;
-    }
-    if (!placeBound_->isActive()) {
-        placeBound_->start();
-    }
-    return true;
+    opening_.Prune(OpeningWindows::Clock::now());
+    ReleaseLater();
 }
 
-void InputOrder::PlaceBoundPassed()
+void InputOrder::AwaitPlace()
 {
-    opening_.clear();
-    Release();
+    const std::optional<OpeningWindows::Clock::time_point> bound = opening_.NextBound();
+    if (!bound) {
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*bound - OpeningWindows::Clock::now());
+    placeBound_->start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
+}
+
+void OpeningWindows::Add(QWindow* window, Clock::time_point now)
+{
+    // Told as it shows, before Qt makes it visible. A window shown minimized is exposed only once
+    // restored, and nothing clicks into it before.
+    const auto known = [window](const Opening& opening) { return opening.window == window; };
+    if (window == nullptr || window->isExposed() || (window->windowStates() & Qt::WindowMinimized) != 0
+        || std::any_of(windows_.begin(), windows_.end(), known)) {
+        return;
+    }
+    windows_.push_back({window, now + InputOrder::kPlaceBound});
+}
+
+// The window system tells where a window is (and that it is on the screen at all) before it
+// exposes it; a window manager puts its frame where Qt asked and the window inside it.
+bool OpeningWindows::Placed(const Opening& opening)
+{
+    const QWindow* window = opening.window;
+    return window == nullptr || !window->isVisible() || window->isExposed()
+           || (window->windowStates() & Qt::WindowMinimized) != 0;
+}
+
+void OpeningWindows::Prune(Clock::time_point now)
+{
+    std::erase_if(windows_, [now](const Opening& opening) { return Placed(opening) || opening.bound <= now; });
+}
+
+bool OpeningWindows::Waiting(Clock::time_point now) const
+{
+    return std::any_of(windows_.begin(), windows_.end(),
+                       [now](const Opening& opening) { return !Placed(opening) && opening.bound > now; });
+}
+
+std::optional<OpeningWindows::Clock::time_point> OpeningWindows::NextBound() const
+{
+    std::optional<Clock::time_point> nearest;
+    for (const Opening& opening : windows_) {
+        if (!Placed(opening) && (!nearest || opening.bound < *nearest)) {
+            nearest = opening.bound;
+        }
+    }
+    return nearest;
 }
 
 void InputOrder::Shown(QWidget* widget)

@@ -17,8 +17,8 @@
 // off its queue, before shortcuts and modality look at them.
 #include <QPointer>
 #include <chrono>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -31,6 +31,34 @@ class Window;
 }
 
 namespace quorin::ui {
+
+// Top-level windows that opened and that the window system has yet to place: until it exposes one,
+// Qt knows only the place it asked for. A held click waits for them, each for a bound from its own
+// show: one the window system never exposes (on another desktop, minimized by the manager, behind a
+// manager that hangs) holds a click no longer than that.
+class OpeningWindows {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A window shows at `now`; one already exposed, shown minimized or known already is not added.
+    void Add(QWindow* window, Clock::time_point now);
+    // Drops the windows exposed, hidden, minimized or gone, and those whose bound passed by `now`.
+    void Prune(Clock::time_point now);
+    // Whether a window still waits to be placed within its bound at `now`.
+    bool Waiting(Clock::time_point now) const;
+    // When the nearest bound of a window still waiting passes; nothing while none waits.
+    std::optional<Clock::time_point> NextBound() const;
+    bool empty() const { return windows_.empty(); }
+
+private:
+    struct Opening {
+        QPointer<QWindow> window;
+        Clock::time_point bound;
+    };
+    static bool Placed(const Opening& opening);
+
+    std::vector<Opening> windows_;
+};
 
 class InputOrder {
 public:
@@ -53,7 +81,7 @@ public:
         InputOrder& order_;
     };
 
-    // How long a held click waits at most for a window that opened to be exposed.
+    // How long a held click waits at most for a window that opened to be exposed, from its show.
     static constexpr std::chrono::milliseconds kPlaceBound{3000};
 
     // Hands on what is held while the program waits; true when it still waits afterwards.
@@ -79,14 +107,17 @@ private:
     void ReleaseLater();
     // A top-level window shows: where it lies is known once the window system exposes it.
     void Opening(QWindow* window);
-    bool Placing();
-    void PlaceBoundPassed();
+    // A window was exposed, hidden, minimized or restored, or went, or a bound passed.
+    void OpeningChanged();
+    // A held click waits for a window's place: the timer wakes the release when the nearest
+    // bound passes.
+    void AwaitPlace();
 
     std::vector<Frame> frames_;
-    std::vector<QPointer<QWindow>> opening_;
+    OpeningWindows opening_;
     std::unique_ptr<Hook> hook_;
     std::unique_ptr<Filter> filter_;
-    std::unique_ptr<QTimer> placeBound_; // runs while a held click waits for a window's place
+    std::unique_ptr<QTimer> placeBound_; // runs only while a held click waits for a window's place
     unsigned shows_ = 0;                  // top-level windows shown so far
     bool releaseQueued_ = false;
 };

@@ -15,6 +15,10 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
 #include <private/qwindow_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -312,12 +316,12 @@ public:
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override
     {
         if (e->type == QWindowSystemInterfacePrivate::Expose
-            && static_cast<QWindowSystemInterfacePrivate::ExposeEvent*>(e)->window == window) {
+            && std::count(windows.begin(), windows.end(), static_cast<QWindowSystemInterfacePrivate::ExposeEvent*>(e)->window) != 0) {
             return true;
         }
         return previous_->sendEvent(e);
     }
-    QPointer<QWindow> window;
+    std::vector<QPointer<QWindow>> windows;
 
 private:
     QWindowSystemEventHandler* previous_;
@@ -350,7 +354,7 @@ TEST_F(QtInputTest, AClickHeldForAWindowNeverExposedActsOnceTheBoundPassed)
     QWidget elsewhere;
     elsewhere.setGeometry(QRect(Top()->frameGeometry().bottomRight() + QPoint(20, 20), QSize(50, 50)));
     elsewhere.winId();
-    unexposed.window = elsewhere.windowHandle();
+    unexposed.windows.push_back(elsewhere.windowHandle());
     elsewhere.show();
     EXPECT_EQ(Codes(RunUntil(*window_, EventCode::Accepted, kOk)), (Seen{{"Accepted", kExport}, {"Accepted", kOk}}));
     EXPECT_FALSE(elsewhere.windowHandle()->isExposed());
@@ -375,7 +379,7 @@ TEST_F(QtInputTest, AClickHeldForAWindowThatGoesActsAtOnce)
         auto elsewhere = std::make_unique<QWidget>();
         elsewhere->setGeometry(QRect(Top()->frameGeometry().bottomRight() + QPoint(20, 20), QSize(50, 50)));
         elsewhere->winId();
-        unexposed.window = elsewhere->windowHandle();
+        unexposed.windows.push_back(elsewhere->windowHandle());
         elsewhere->show();
         bool clicked = false;
         driver_.Soon([&] {
@@ -392,6 +396,51 @@ TEST_F(QtInputTest, AClickHeldForAWindowThatGoesActsAtOnce)
         EXPECT_EQ(Codes({Next()}), (Seen{{"Accepted", kExport}}));
         EXPECT_TRUE(clicked) << "the click did not wait for the window, or did not go on when it went";
     }
+}
+
+// Each window that opened holds a click for a bound from its own show: one shown later still holds
+// it once an earlier one's bound passed. Windows hidden or gone hold nothing and are dropped; the
+// questions change nothing. Times are given, so no test waits for one to pass.
+TEST_F(QtInputTest, EachOpeningWindowHoldsAClickForItsOwnBound)
+{
+    using namespace std::chrono_literals;
+    using Clock = OpeningWindows::Clock;
+    NeverExposed unexposed;
+    std::vector<std::unique_ptr<QWidget>> shown;
+    const auto show = [&] {
+        auto widget = std::make_unique<QWidget>();
+        widget->setGeometry(QRect(Top()->frameGeometry().bottomRight() + QPoint(20, 20), QSize(50, 50)));
+        widget->winId();
+        unexposed.windows.push_back(widget->windowHandle());
+        widget->show();
+        shown.push_back(std::move(widget));
+        return shown.back()->windowHandle();
+    };
+    const Clock::time_point start{};
+    const Clock::time_point firstBound = start + InputOrder::kPlaceBound;
+    const Clock::time_point secondBound = start + 2s + InputOrder::kPlaceBound;
+    OpeningWindows opening;
+    QWindow* first = show();
+    QWindow* second = show();
+    opening.Add(first, start);
+    opening.Add(second, start + 2s);
+    opening.Add(first, start + 2s); // known: it keeps its own bound
+    EXPECT_TRUE(opening.Waiting(start + 1s));
+    EXPECT_EQ(opening.NextBound(), std::optional(firstBound));
+
+    EXPECT_TRUE(opening.Waiting(firstBound)) << "the window shown later gave up with the first";
+    opening.Prune(firstBound);
+    EXPECT_EQ(opening.NextBound(), std::optional(secondBound));
+    EXPECT_FALSE(opening.Waiting(secondBound));
+    EXPECT_EQ(opening.NextBound(), std::optional(secondBound)) << "a question changed what is kept";
+
+    shown[1]->hide();
+    EXPECT_FALSE(opening.Waiting(start + 2s)) << "a hidden window holds a click";
+    opening.Add(show(), start + 2s);
+    shown.back().reset();
+    opening.Prune(start + 2s);
+    EXPECT_TRUE(opening.empty()) << "windows hidden or gone are still kept";
+    EXPECT_EQ(opening.NextBound(), std::nullopt);
 }
 
 // The Menu key's request for a context menu, queued behind an access key whose request opens a
