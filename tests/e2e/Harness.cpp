@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -1123,6 +1124,89 @@ bool DragByTitleBar(const std::string& display, const Xdo& xdo, WindowId window,
         }
     }
     return false;
+}
+
+struct FirstMaps::Connection {
+    XConnection x{nullptr, xcb_disconnect};
+    std::map<xcb_window_t, Point> places;     // of the root's children, as last told
+    std::map<xcb_window_t, Point> firstMaps;  // at their first map
+};
+
+FirstMaps::FirstMaps(const std::string& display) : x_(std::make_unique<Connection>())
+{
+    x_->x = Connect(display);
+    if (xcb_connection_has_error(x_->x.get()) == 0) {
+        Listen(x_->x.get(), Root(x_->x.get()), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    }
+}
+
+FirstMaps::~FirstMaps() = default;
+
+void FirstMaps::Take(const void* event)
+{
+    const auto* e = static_cast<const xcb_generic_event_t*>(event);
+    switch (e->response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY: {
+        const auto* created = static_cast<const xcb_create_notify_event_t*>(event);
+        x_->places[created->window] = {created->x, created->y};
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configured = static_cast<const xcb_configure_notify_event_t*>(event);
+        if (configured->event != configured->window) {
+            x_->places[configured->window] = {configured->x, configured->y};
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto* mapped = static_cast<const xcb_map_notify_event_t*>(event);
+        if (mapped->event != mapped->window && x_->places.count(mapped->window) != 0) {
+            x_->firstMaps.emplace(mapped->window, x_->places[mapped->window]);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+xcb_window_t FirstMaps::Top(WindowId window)
+{
+    xcb_connection_t* x = x_->x.get();
+    const auto id = static_cast<xcb_window_t>(window.id);
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, id), nullptr), std::free);
+    return tree && tree->parent != tree->root ? tree->parent : id;
+}
+
+std::optional<Point> FirstMaps::At(WindowId window, std::chrono::milliseconds bound)
+{
+    xcb_connection_t* x = x_->x.get();
+    if (xcb_connection_has_error(x) != 0) {
+        return std::nullopt;
+    }
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        if (const auto found = x_->firstMaps.find(Top(window)); found != x_->firstMaps.end()) {
+            return found->second;
+        }
+        const XEvent event = NextEvent(x, deadline);
+        if (!event) {
+            return std::nullopt;
+        }
+        Take(event.get());
+    }
+}
+
+bool FirstMaps::EverMapped(WindowId window)
+{
+    xcb_connection_t* x = x_->x.get();
+    // A round trip: every event the server made before it is read after it.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+        Take(event);
+        std::free(event);
+    }
+    return x_->firstMaps.count(Top(window)) != 0;
 }
 
 bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound)

@@ -288,6 +288,29 @@ std::optional<Point> FrameCorner(const std::string& display, WindowId window);
 bool DragByTitleBar(const std::string& display, const Xdo& xdo, WindowId window, Point to,
                     std::chrono::milliseconds bound = kWindowBound);
 
+// Where each top-level window lay when it was first mapped, as the server told it from
+// construction on (without a window manager, where the program put it; under one, its frame).
+class FirstMaps {
+public:
+    explicit FirstMaps(const std::string& display);
+    ~FirstMaps();
+    FirstMaps(const FirstMaps&) = delete;
+    FirstMaps& operator=(const FirstMaps&) = delete;
+
+    // The corner of the window (or of the frame that holds it) at its first map, read on until it
+    // came; nothing when it did not come in the bound.
+    std::optional<Point> At(WindowId window, std::chrono::milliseconds bound = kWindowBound);
+    // Whether the window (or its frame) was mapped at all, by what the server did up to now.
+    bool EverMapped(WindowId window);
+
+private:
+    struct Connection;
+    void Take(const void* event);
+    // The window itself, or the frame a manager put it in.
+    std::uint32_t Top(WindowId window);
+    std::unique_ptr<Connection> x_;
+};
+
 // Waits until the window is mapped (X events, not polling).
 bool WaitMapped(const std::string& display, WindowId window, std::chrono::milliseconds bound = kWindowBound);
 

@@ -1,7 +1,10 @@
-// Where a window comes back: dragged by its title bar under openbox, as a person moves it, the
-// record form closed and opened again, and the form-filling window at the next start, are each
-// where they were left.
+// Where and how a window comes back: dragged by its title bar under openbox, as a person moves it,
+// the record form closed and opened again, and the form-filling window at the next start, are each
+// where they were left; a window first shows where and as it was stored.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "e2e/ProgramFixture.h"
 
@@ -68,6 +71,52 @@ TEST_P(WindowPlaceTest, AWindowDraggedByItsTitleBarComesBackWhereItWasLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, WindowPlaceTest, ::testing::Values(true), WindowManagerName);
+
+// A window first shows where and as its procedure put it after opening it: without a manager the
+// record form is mapped at its stored place, not at its default one and then moved.
+TEST_F(DesktopTest, TheRecordFormIsFirstMappedAtItsStoredPlace)
+{
+    PutMasterForm();
+    std::ofstream(work_ / "quorin20.INI") << "[UpdateSaveData]\nXPos=20\nYPos=30\n";
+    Session([&](WindowId main) {
+        FirstMaps maps(x_->display());
+        ASSERT_TRUE(xdo_->Keys(main, {"alt+i"}));
+        const WindowId form = xdo_->Find("Record Will Be Added");
+        ASSERT_TRUE(form);
+        const std::optional<Point> first = maps.At(form);
+        ASSERT_TRUE(first) << "the record form was never mapped";
+        const std::optional<Point> now = FrameCorner(x_->display(), form);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(first->x, now->x) << "the form was mapped elsewhere and then moved";
+        EXPECT_EQ(first->y, now->y) << "the form was mapped elsewhere and then moved";
+        EXPECT_NEAR(now->x, 35, 1) << "20 dialog units of 1.75 pixels";
+        EXPECT_NEAR(now->y, 49, 1) << "30 dialog units of 1.625 pixels";
+        ASSERT_TRUE(xdo_->Keys(form, {"Escape"}));
+        ASSERT_TRUE(WaitWindowGone(x_->display(), form));
+    });
+}
+
+// A main window stored minimized starts minimized under a window manager that runs already: the
+// manager gets it in that state with its first map request, and never shows it normal first.
+TEST_P(WindowPlaceTest, AWindowStoredMinimizedStartsMinimized)
+{
+    PutMasterForm();
+    std::ofstream(work_ / "quorin20.INI") << "[Main]\nMaximize=0\nMinimize=1\nXPos=40\nYPos=30\n";
+    FirstMaps maps(x_->display());
+    program_ = Start();
+    const auto made = xdo_->Run({"search", "--sync", "--name", "^PDF Form Filling$"});
+    ASSERT_TRUE(made) << "the program made no window";
+    WindowId main;
+    std::istringstream(*made) >> main.id;
+    constexpr std::uint32_t kIconic = 3;
+    EXPECT_EQ(WaitManagedState(x_->display(), main), std::optional<std::uint32_t>(kIconic))
+        << "the window did not start minimized";
+    EXPECT_FALSE(maps.EverMapped(main)) << "the window was shown before it was minimized";
+    ASSERT_TRUE(xdo_->Run({"windowactivate", "--sync", main.text()}));
+    ASSERT_TRUE(WaitFocus(x_->display(), main)) << "the restored window did not take the keyboard";
+    ASSERT_TRUE(PressCloseBox(x_->display(), main));
+    EXPECT_TRUE(ExitedWith(program_->Wait(kExitBound), 0));
+}
 
 } // namespace
 } // namespace quorin::e2e
