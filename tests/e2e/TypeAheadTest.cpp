@@ -82,13 +82,17 @@ protected:
         ASSERT_TRUE(made) << "the program made no \"" << title << "\"";
     }
 
-    // Alt+I, a new record's e-mail, the close of the window that has the keyboard and then `after`,
-    // all typed ahead.
-    void CloseAheadOfANewRecord(WindowId main, const std::vector<std::string>& after)
+    // Alt+I, a new record's e-mail, `before`, the close of the window that has the keyboard and
+    // then `after`, all typed ahead.
+    void CloseAheadOfANewRecord(WindowId main, const std::vector<std::string>& after,
+                                const std::vector<std::string>& before = {})
     {
         WhileStopped(*program_, [&] {
             ASSERT_TRUE(xdo_->Keys(main, {"alt+i", "Tab", "Tab"}));
             ASSERT_TRUE(xdo_->Type(main, "zed@example.com"));
+            if (!before.empty()) {
+                ASSERT_TRUE(xdo_->Keys(main, before));
+            }
             ASSERT_NO_FATAL_FAILURE(CloseWindowWithKeyboard(main));
             if (!after.empty()) {
                 ASSERT_TRUE(xdo_->Keys(main, after));
@@ -467,6 +471,34 @@ TEST_P(TypeAheadTest, AWheelTurnQueuedBehindAltIActsOnTheForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TypeAheadTest, ::testing::Bool(), WindowManagerName);
+
+// Alt+I, a new record's e-mail, the Menu key and the close box of the main window, typed ahead
+// without a manager: the Menu key opens the entry's edit menu, which is no window the manager
+// closes, so the close goes to the form under it, as typed slowly: "Changes will be lost!" asks.
+// No keeps the form with the e-mail, and Return stores it.
+using HeldCloseTest = TypeAheadTest;
+
+TEST_P(HeldCloseTest, ACloseTypedAheadBehindAnEditMenuActsOnTheForm)
+{
+    PutMasterForm();
+    Session([&](WindowId main) {
+        ASSERT_NO_FATAL_FAILURE(DriveAsAPerson(main));
+        PopupWatch menus(x_->display());
+        ASSERT_NO_FATAL_FAILURE(CloseAheadOfANewRecord(main, {}, {"Menu"}));
+        const WindowId form = xdo_->Find("Record Will Be Added");
+        ASSERT_TRUE(form);
+        ASSERT_NO_FATAL_FAILURE(Answer("Changes will be lost!", {"alt+n"}, form));
+        ASSERT_TRUE(menus.Wait()) << "the Menu key opened no edit menu";
+        Shot("answered");
+        ASSERT_TRUE(xdo_->Keys(form, {"Return"}));
+        ASSERT_NO_FATAL_FAILURE(Closed(form, main, "the record form"));
+    });
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].email, "zed@example.com");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, HeldCloseTest, ::testing::Values(false), WindowManagerName);
 
 } // namespace
 } // namespace quorin::e2e
