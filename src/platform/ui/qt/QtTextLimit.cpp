@@ -108,12 +108,25 @@ QString TypedText(const QKeyEvent& key)
     return typed ? text : QString();
 }
 
-// Redo by Ctrl+Y as by Ctrl+Shift+Z, whichever the desktop's key scheme binds.
-bool IsRedo(const QKeyEvent& key)
+// Redo by Ctrl+Y as by Ctrl+Shift+Z, whichever the desktop's key scheme binds: the entry's own key,
+// before any shortcut of its window. True when it took the event.
+template <class Edit>
+bool Redo(Edit& edit, QEvent* event)
 {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto& key = *static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    return key.matches(QKeySequence::Redo) || (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
-           || (key.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (!key.matches(QKeySequence::Redo) && !(key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
+        && !(key.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && !edit.isReadOnly()) {
+        edit.redo();
+    }
+    event->accept();
+    return true;
 }
 
 struct Around {
@@ -318,24 +331,10 @@ void LimitedLineEdit::MarkUndoStep()
     }
 }
 
-bool LimitedLineEdit::event(QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride && IsRedo(*static_cast<QKeyEvent*>(event))) {
-        event->accept(); // the entry's own key, before any shortcut of its window
-        return true;
-    }
-    return QLineEdit::event(event);
-}
+bool LimitedLineEdit::event(QEvent* event) { return Redo(*this, event) || QLineEdit::event(event); }
 
 void LimitedLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (IsRedo(*event)) {
-        if (!isReadOnly()) {
-            redo();
-        }
-        event->accept();
-        return;
-    }
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
         // As QLineEdit takes it: Ctrl+Shift+Insert pastes the selection where it is a paste key.
         const bool selection = event->key() == Qt::Key_Insert
@@ -438,24 +437,10 @@ Admitted LimitedTextEdit::Admit(const QString& added) const
 
 void LimitedTextEdit::InputRejected() { QApplication::beep(); }
 
-bool LimitedTextEdit::event(QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride && IsRedo(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QPlainTextEdit::event(event);
-}
+bool LimitedTextEdit::event(QEvent* event) { return Redo(*this, event) || QPlainTextEdit::event(event); }
 
 void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (IsRedo(*event)) {
-        if (!isReadOnly()) {
-            redo();
-        }
-        event->accept();
-        return;
-    }
     const QString typed = TypedText(*event);
     if (!typed.isEmpty() && !isReadOnly() && Admit(typed).cut) {
         InputRejected();
