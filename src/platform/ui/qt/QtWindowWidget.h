@@ -41,6 +41,8 @@ public:
     // until Qt has finished the event at hand.
     int reporting = 0;
     bool placed = false;
+    // Watches the window's controls (InstallControlFilter); a child of the window.
+    QObject* controlFilter = nullptr;
     // The toolkit's focus waits to be brought to the model's (FollowModelFocus): 0 not, else how.
     int focusPending = 0;
 
