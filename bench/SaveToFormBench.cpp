@@ -251,6 +251,18 @@ BENCHMARK(BM_SaveToForm)
     ->Args({1, 0})
     ->Apply(Measured);
 
+// Whether a run failed: Google Benchmark 1.8 and later say so with `skipped`, and 1.9 dropped the
+// older `error_occurred`.
+template <class Run>
+bool Failed(const Run& run)
+{
+    if constexpr (requires { run.skipped; }) {
+        return static_cast<bool>(run.skipped);
+    } else {
+        return run.error_occurred;
+    }
+}
+
 // Keeps each run's times per iteration, to print the window's share after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -261,7 +273,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred) {
+            if (Failed(run)) {
                 continue;
             }
             // With repetitions the median stands for the benchmark; without, its one run.

@@ -369,8 +369,10 @@ std::unique_ptr<Child> DesktopTest::Start(bool unprivileged)
         {"HOME", root_.string()},
         {"XDG_DATA_HOME", (root_ / "data").string()},
         {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
-        // A sanitizer build checks the program's own leaks, not those of the desktop libraries.
-        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + suppressions.string()},
+        // A sanitizer build checks the program's own leaks, not those of the desktop libraries. The
+        // desktop libraries keep no frame pointers: only the slow unwinder gives their allocations
+        // the whole stack that a suppression names precisely.
+        {"LSAN_OPTIONS", "print_suppressions=0:fast_unwind_on_malloc=0:suppressions=" + suppressions.string()},
     };
     options.unset = {"SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"};
     return std::make_unique<Child>(std::vector<std::string>{program.string()}, options);

@@ -2,6 +2,7 @@
 // close box, its controls where their dialog units put them, the browse with its five columns and
 // vertical scroll bar, its dates and times shown whole, the viewer's host never shown, a mnemonic,
 // "Close" and the window manager's close request.
+#include "support/ActivateNow.h"
 #include "forms/MainFixture.h"
 #include "forms/MainWindowDefinition.h"
 #include "platform/classlib/IniManager.h"
@@ -79,7 +80,7 @@ TEST_F(MainWindowQtTest, AFixedDialogWithTheBrowseAndAHiddenViewer)
     When(Up, [&] {
         looked = true;
         QWidget* top = Top();
-        QApplication::setActiveWindow(top);
+        quorin::test::ActivateNow(top);
         const ui::DialogUnits units(top->font());
         EXPECT_EQ(top->size(), units.ToPixels(QSize(330, 345)));
         EXPECT_EQ(top->minimumSize(), top->maximumSize()) << "a fixed frame";

@@ -1,5 +1,6 @@
 // The record form through the real Qt widgets: Ctrl+H and Return typed into them, the tabs and
 // their mnemonics, the close box's question, the limits of its size.
+#include "support/ActivateNow.h"
 #include "forms/RecordFormProgram.h"
 #include "forms/UpdateSaveData.h"
 #include "frame/DataDictionary.h"
@@ -103,7 +104,7 @@ std::function<bool()> FormUp(const char* title)
         if (top == nullptr || !top->isVisible() || top->windowTitle() != QString::fromUtf8(title)) {
             return false;
         }
-        QApplication::setActiveWindow(top);
+        quorin::test::ActivateNow(top);
         return true;
     };
 }

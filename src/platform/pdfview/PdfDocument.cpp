@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -34,6 +35,78 @@ std::string FolderOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole file; false when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (!in || in.bad()) {
+    return false;
+  }
+  bytes = std::move(all).str();
+  return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// The catalog of a file whose trailer is lost (its tail was cut off: no trailer, or none followed
+// by a startxref, and no cross-reference stream): "12 0", the last object that says it is the
+// catalog. Empty when the file's trailer stands or no catalog is found.
+std::string LostTrailerRoot(std::string_view bytes) {
+  const auto trailer = bytes.rfind("trailer");
+  if ((trailer != std::string_view::npos && bytes.find("startxref", trailer) != std::string_view::npos) ||
+      bytes.find("/XRef") != std::string_view::npos) {
+    return {};
+  }
+  for (auto at = bytes.rfind("/Catalog"); at != std::string_view::npos && at > 0;
+       at = bytes.rfind("/Catalog", at - 1)) {
+    auto before = at;
+    while (before > 0 && IsSpace(bytes[before - 1])) {
+      --before;
+    }
+    if (before < 5 || bytes.substr(before - 5, 5) != "/Type") {
+      continue;
+    }
+    // The header of the object it stands in: "N G obj", the nearest before it that no endobj closed.
+    const auto header = bytes.rfind("obj", before);
+    if (header == std::string_view::npos || (header >= 3 && bytes.substr(header - 3, 3) == "end")) {
+      continue;
+    }
+    std::size_t p = header;
+    std::string numbers[2];
+    for (int k = 1; k >= 0; --k) {
+      while (p > 0 && IsSpace(bytes[p - 1])) {
+        --p;
+      }
+      const std::size_t end = p;
+      while (p > 0 && bytes[p - 1] >= '0' && bytes[p - 1] <= '9') {
+        --p;
+      }
+      numbers[k] = std::string(bytes.substr(p, end - p));
+    }
+    if (!numbers[0].empty() && !numbers[1].empty() && numbers[0].size() <= 10 && numbers[1].size() <= 5) {
+      return numbers[0] + " " + numbers[1];
+    }
+  }
+  return {};
+}
+
+// Of what is left of a cut trailer: its /Info and /Encrypt references (" /Info 9 0 R"), which the
+// trailer made in its place keeps.
+std::string KeptTrailerEntries(const std::string& bytes) {
+  const auto trailer = bytes.rfind("trailer");
+  if (trailer == std::string::npos) {
+    return {};
+  }
+  std::string kept;
+  static const std::regex entry(R"((/Info|/Encrypt)\s+(\d{1,10})\s+(\d{1,5})\s+R)");
+  for (auto it = std::sregex_iterator(bytes.begin() + static_cast<std::ptrdiff_t>(trailer), bytes.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    kept += " " + (*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + " R";
+  }
+  return kept;
 }
 
 // Parses every object of the file, so a damaged file shows all its damage while it is opened:
@@ -179,22 +252,77 @@ ViewerStatus PdfDocument::OpenBytes(std::string bytes, const std::string& descri
 
 ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::string& password,
                                const std::string& description, const OpenOptions& options) {
-  try {
+  const char* const key = password.empty() ? nullptr : password.c_str();
+  bool inMemory = options.readWhole;
+  std::string madeTrailer;   // the catalog a trailer was made for, once one was
+  const auto process = [&] {
     doc->pdf_ = std::make_unique<QPDF>();
     // A damaged file is rebuilt as readers rebuild it (qpdf's recovery scans for the objects when
     // the cross-references are wrong); what was repaired is kept for the open event.
     doc->pdf_->setSuppressWarnings(true);
-    if (options.readWhole) {
-      doc->pdf_->processMemoryFile(description.c_str(), doc->bytes_.data(), doc->bytes_.size(),
-                                   password.empty() ? nullptr : password.c_str());
+    if (inMemory) {
+      doc->pdf_->processMemoryFile(description.c_str(), doc->bytes_.data(), doc->bytes_.size(), key);
     } else {
-      doc->pdf_->processFile(doc->path_.c_str(), password.empty() ? nullptr : password.c_str());
+      doc->pdf_->processFile(doc->path_.c_str(), key);
+    }
+  };
+  // A file whose tail was cut off lost its trailer, and with it the way to its catalog: it is read
+  // again with a trailer that names the catalog found among its objects, whatever the qpdf release
+  // would make of it (some refuse such a file, later ones make a trailer of their own).
+  const auto remakeTrailer = [&] {
+    if (!madeTrailer.empty() || (!inMemory && !ReadWhole(doc->path_, doc->bytes_))) {
+      return false;
+    }
+    madeTrailer = LostTrailerRoot(doc->bytes_);
+    if (madeTrailer.empty()) {
+      return false;
+    }
+    doc->bytes_ += "\ntrailer\n<< /Root " + madeTrailer + " R" + KeptTrailerEntries(doc->bytes_) + " >>\n";
+    inMemory = true;
+    return true;
+  };
+  // Whatever a release of qpdf refuses to read at all, or where it finds no pages, the control says
+  // in its own words, with the library's reason.
+  const auto nothingReadable = [&](const std::string& reason) {
+    return ViewerStatus::Fail(ViewerError::DamagedPdf,
+                              "The PDF document is damaged: " + description + ": no page can be read (" + reason + ")");
+  };
+  const auto reason = [](const QPDFExc& e) { return e.getMessageDetail().empty() ? std::string(e.what()) : e.getMessageDetail(); };
+  try {
+    try {
+      process();
+      if (doc->pdf_->anyWarnings() && remakeTrailer()) {
+        process();
+      }
+    } catch (const QPDFExc& e) {
+      if (e.getErrorCode() == qpdf_e_password) {
+        throw;
+      }
+      if (!remakeTrailer()) {
+        return nothingReadable(reason(e));
+      }
+      try {
+        process();
+      } catch (const QPDFExc& again) {
+        return again.getErrorCode() == qpdf_e_password ? FromQpdfError(again) : nothingReadable(reason(again));
+      }
+    }
+    if (!madeTrailer.empty()) {
+      // Writers copy /Size from the trailer they read and put their own count in its place.
+      doc->pdf_->getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(
+                                                      static_cast<long long>(doc->pdf_->getObjectCount()) + 1));
+      doc->repairs_.push_back("the trailer is missing: one was made for the catalog, object " + madeTrailer);
     }
     doc->filteredStreams_ = ParseEveryObject(*doc->pdf_);
+    std::vector<QPDFObjectHandle> pages;
+    try {
+      pages = doc->pdf_->getAllPages();
+    } catch (const QPDFExc& e) {
+      return nothingReadable(reason(e));
+    }
     std::vector<std::size_t> unreadablePages;
-    const auto& pages = doc->pdf_->getAllPages();
     for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (!QPDFObjectHandle(pages[i]).isDictionary()) {
+      if (!pages[i].isDictionary()) {
         unreadablePages.push_back(i + 1);
       }
     }
@@ -210,8 +338,7 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
     // Parts that were lost in a repair stay lost; in a sound file an empty reference is just empty.
     if (!doc->repairs_.empty()) {
       if (unreadablePages.size() == pages.size()) {
-        return ViewerStatus::Fail(ViewerError::DamagedPdf, "The PDF document is damaged: " + description +
-                                                               ": no page can be read (" + doc->repairs_.front() + ")");
+        return nothingReadable(doc->repairs_.front());
       }
       doc->losses_ = LossText(unreadablePages, unreadableFields);
     }

@@ -298,12 +298,21 @@ std::optional<std::int32_t> ParseTime(std::string_view text, std::string_view /*
         return std::nullopt;
     if (const std::optional<std::int32_t> typed = ReadTypedTime(text, *format))
         return typed;
-    // Whatever else the locale's own pattern reads (its own digits, say).
+    // Else a time exactly as the locale shows it (its own digits or markers, say), and nothing more:
+    // what the library's parser lets through besides differs from one of its releases to the next.
     const std::optional<UDate> when = ParseWhole(*format, text);
     if (!when || *when < 0 || *when >= kMsPerDay)
         return std::nullopt;
     const auto minutes = static_cast<std::int32_t>(*when / 60000.0);
-    return ClockTime(minutes / 60, minutes % 60);
+    const std::optional<std::int32_t> time = ClockTime(minutes / 60, minutes % 60);
+    const auto folded = [](std::string_view utf8) {
+        return PlainSpaces(icu::UnicodeString::fromUTF8(
+                               icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size()))))
+            .foldCase();
+    };
+    if (!time || folded(FormatTime(*time)) != folded(text))
+        return std::nullopt;
+    return time;
 }
 
 std::string PictureHint(std::string_view picture)

@@ -221,6 +221,28 @@ TEST_F(DamagedFormTest, ARepairedFormOpensWithTheRepairInItsEventAndFillsAsASoun
   EXPECT_NE(repaired.find("xref not found"), std::string::npos) << repaired;
 }
 
+// A form whose tail was cut off after its last object lost only its cross-references and trailer:
+// it is read from its objects, and fills and saves whole, whatever the qpdf release makes of such a
+// file by itself. Cut before its catalog, nothing leads to its pages: it does not open.
+TEST_F(DamagedFormTest, AFormThatLostItsTrailerIsReadFromItsObjects) {
+  const std::string sample = ReadFile(SampleForm());
+  const std::string cut = scratch_ / "cut.pdf";
+  const std::string filled = scratch_ / "filled.pdf";
+  WriteFile(cut, sample.substr(0, sample.rfind("endobj") + 7));
+  const auto outcome = Fill(cut, SamplePairs(), filled);
+  ASSERT_TRUE(outcome.saved) << outcome.why;
+  const auto fields = ReadFields(filled);
+  for (const auto& [name, value] : TextValues(SamplePairs())) {
+    EXPECT_EQ(fields.count(name) ? fields.at(name) : "missing", value) << name;
+  }
+  EXPECT_TRUE(Succeeds("qpdf --check '" + filled + "'"));
+
+  WriteFile(cut, sample.substr(0, sample.find("/Catalog")));
+  const auto refused = Fill(cut, SamplePairs(), filled);
+  EXPECT_FALSE(refused.opened);
+  EXPECT_EQ(refused.why.rfind("The PDF document is damaged", 0), 0u) << refused.why;
+}
+
 // The bytes of object `number` between "obj" and "endobj" (or, for a stream, the middle of its
 // data) overwritten with `junk`, so that no reader can make anything of them; offsets stay.
 std::string Destroyed(std::string bytes, int number, char junk, bool streamData = false) {

@@ -183,7 +183,8 @@ TEST_F(ViewerControlTest, FillsTheSampleFormAsTheWrapperDoesAndRaisesItsEvents) 
 TEST_F(ViewerControlTest, OpenFailuresReturnTheirCodeAndADescription) {
   const std::string sample = ReadFile(SampleForm());
   WriteFile(scratch_ / "notes.txt", "just some text, not a document\n");
-  WriteFile(scratch_ / "truncated.pdf", sample.substr(0, sample.size() / 2));
+  // Cut before its catalog: nothing of it can be read.
+  WriteFile(scratch_ / "truncated.pdf", sample.substr(0, sample.find("/Catalog")));
   WriteEncryptedCopy(SampleForm(), scratch_ / "locked.pdf", "right");
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // destroyed controls, properties by number, lists and alert keys, nested loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -177,9 +177,9 @@ private:
 
 } // namespace
 
-void InstallControlFilter(WindowWidget* ww) { new ControlFilter(ww); }
+void InstallControlFilter(WindowWidget* ww) { ww->controlFilter = new ControlFilter(ww); }
 
-QObject* FilterOf(WindowWidget* ww) { return ww->findChild<ControlFilter*>(QString(), Qt::FindDirectChildrenOnly); }
+QObject* FilterOf(WindowWidget* ww) { return ww->controlFilter; }
 
 void Watch(WindowWidget* ww, QWidget* widget, int number)
 {

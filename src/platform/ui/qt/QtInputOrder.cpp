@@ -11,72 +11,15 @@
 #include <QWindow>
 #include <algorithm>
 #include <deque>
-#include <private/qguiapplication_p.h>
-#include <private/qhighdpiscaling_p.h>
-#include <private/qwindow_p.h>
-#include <qpa/qplatformwindow.h>
-#include <qpa/qwindowsysteminterface.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include "platform/runtime/Window.h"
+#include "platform/ui/qt/QtPrivateApi.h"
 #include "platform/ui/qt/QtSync.h"
 #include "platform/ui/qt/QtWindowWidget.h"
 
 namespace quorin::ui {
 
 namespace {
-
-using Event = QWindowSystemInterfacePrivate::WindowSystemEvent;
-using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
-using MouseEvent = QWindowSystemInterfacePrivate::MouseEvent;
-using WheelEvent = QWindowSystemInterfacePrivate::WheelEvent;
-using CloseEvent = QWindowSystemInterfacePrivate::CloseEvent;
-#ifndef QT_NO_CONTEXTMENU
-using ContextMenuEvent = QWindowSystemInterfacePrivate::ContextMenuEvent;
-#endif
-
-// Keys, mouse buttons, moves and the wheel, and what the window system makes of the user's own
-// keys and clicks: the window manager's close (its close box, Alt+F4) and the Menu key's request
-// for a context menu, which the X backend queues just before the key itself. A shortcut override
-// is no input of its own: Qt makes it while it hands on a key press. Nor is a close the program
-// asks for itself (QWindow::close, as a box that was answered closes): it acts at once, whatever
-// waits, wherever Qt routes it.
-bool IsInput(const Event& e)
-{
-    switch (e.type) {
-    case QWindowSystemInterfacePrivate::Key:
-        return static_cast<const KeyEvent&>(e).keyType != QEvent::ShortcutOverride;
-    case QWindowSystemInterfacePrivate::Mouse:
-    case QWindowSystemInterfacePrivate::Wheel: return true;
-    case QWindowSystemInterfacePrivate::Close: {
-        const QWindow* window = static_cast<const CloseEvent&>(e).window;
-        return window == nullptr || !qt_window_private(const_cast<QWindow*>(window))->inClose;
-    }
-#ifndef QT_NO_CONTEXTMENU
-    case QWindowSystemInterfacePrivate::ContextMenu: return true;
-#endif
-    default: return false;
-    }
-}
-
-std::unique_ptr<Event> Copy(const Event& e)
-{
-    switch (e.type) {
-    case QWindowSystemInterfacePrivate::Key: return std::make_unique<KeyEvent>(static_cast<const KeyEvent&>(e));
-    case QWindowSystemInterfacePrivate::Mouse: return std::make_unique<MouseEvent>(static_cast<const MouseEvent&>(e));
-    case QWindowSystemInterfacePrivate::Close: return std::make_unique<CloseEvent>(static_cast<const CloseEvent&>(e));
-#ifndef QT_NO_CONTEXTMENU
-    case QWindowSystemInterfacePrivate::ContextMenu:
-        return std::make_unique<ContextMenuEvent>(static_cast<const ContextMenuEvent&>(e));
-#endif
-    default: return std::make_unique<WheelEvent>(static_cast<const WheelEvent&>(e));
-    }
-}
-
-bool IsPointer(const Event& e)
-{
-    return e.type == QWindowSystemInterfacePrivate::Mouse || e.type == QWindowSystemInterfacePrivate::Wheel;
-}
 
 // Where keys go now: the menu or the box that asks, else the window the model runs. A close goes
 // where keys do but never to a menu, which the window manager does not close.
@@ -94,49 +37,7 @@ QWindow* KeyTarget(bool menus = true)
     return target != nullptr ? target->windowHandle() : nullptr;
 }
 
-// A key goes where the model's focus is, whichever of the program's windows the window system
-// still gives the keyboard (the window under a box that just opened, the box that just closed):
-// that window is the active one for Qt's access keys and focus. So does the Menu key's request,
-// which Qt hands to the focused widget of the window it names.
-template <class Keyed>
-void AimKey(Keyed& key)
-{
-    QWindow* target = KeyTarget();
-    if (target == nullptr) {
-        return;
-    }
-    key.window = target;
-    key.flags &= ~Event::NullWindow;
-    if (QGuiApplication::focusWindow() != target && target->isVisible() && target->type() != Qt::Popup) {
-        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
-            target, Qt::ActiveWindowFocusReason);
-    }
-}
-
-// Where a point of the screen lies in the window, as the window system has it: while a window
-// manager has yet to carry out a move the program asked for, Qt already takes the window to be
-// there (and takes a frame position for the window's own before it knows the frame).
-QPointF InWindow(QWindow& window, const QPointF& global)
-{
-    const QPlatformWindow* platform = window.handle();
-    if (platform == nullptr) {
-        return window.mapFromGlobal(global);
-    }
-    const QPoint native = platform->mapFromGlobal(QHighDpi::toNativeGlobalPosition(global, &window).toPoint());
-    return QHighDpi::fromNativeLocalPosition(QPointF(native), &window);
-}
-
-// A held click goes to the window under the pointer now, which may be one that opened meanwhile.
-template <class Pointer>
-void AimPointer(Pointer& pointer)
-{
-    QWindow* under = QGuiApplication::topLevelAt(pointer.globalPos.toPoint());
-    if (under != nullptr && under != pointer.window) {
-        pointer.window = under;
-        pointer.localPos = InWindow(*under, pointer.globalPos);
-        pointer.flags &= ~Event::NullWindow;
-    }
-}
+using qtprivate::SystemEvent;
 
 // Of a top-level window: the count of windows shown up to its own show.
 constexpr const char* kShowNumber = "quorinShowNumber";
@@ -146,13 +47,13 @@ constexpr const char* kShowNumber = "quorinShowNumber";
 class HeldInput {
 public:
     struct Entry {
-        std::unique_ptr<Event> event;
+        SystemEvent event;
         unsigned shows = 0;
     };
 
-    void Hold(const Event& e, unsigned shows) { entries_.push_back({Copy(e), shows}); }
+    void Hold(const SystemEvent& e, unsigned shows) { entries_.push_back({e.Keep(), shows}); }
     bool empty() const { return entries_.empty(); }
-    const Event& Next() const { return *entries_.front().event; }
+    const SystemEvent& Next() const { return entries_.front().event; }
     Entry Take()
     {
         Entry next = std::move(entries_.front());
@@ -167,76 +68,56 @@ private:
 } // namespace
 
 // Takes the window system's events off Qt's queue; input waits here while the program is busy.
-class InputOrder::Hook : public QWindowSystemEventHandler {
+class InputOrder::Hook : public qtprivate::SystemEventHook {
 public:
-    // Backends nest (a test's inside another's): the newest takes the queue, and gives it back.
-    explicit Hook(InputOrder& order) : order_(order), previous_(QWindowSystemInterfacePrivate::eventHandler)
-    {
-        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(previous_);
-        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
-    }
-    ~Hook() override
-    {
-        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
-        if (previous_ != nullptr) {
-            QWindowSystemInterfacePrivate::installWindowSystemEventHandler(previous_);
-        }
-    }
+    explicit Hook(InputOrder& order) : order_(order) {}
 
-    bool sendEvent(Event* e) override
+    void Take(SystemEvent& e) override
     {
-        if (!IsInput(*e)) {
+        if (!e.IsInput()) {
             Process(e);
-            return true;
+            return;
         }
         if (held_.empty() && order_.Waiting()) {
             Deliver(e, false);
-            return true;
+            return;
         }
-        held_.Hold(*e, order_.shows_);
+        held_.Hold(e, order_.shows_);
         order_.Release();
-        return true;
     }
 
     HeldInput& held() { return held_; }
     int depth() const { return depth_; }
 
-    void Deliver(Event* e, bool wasHeld, unsigned shows = 0)
+    void Deliver(SystemEvent& e, bool wasHeld, unsigned shows = 0)
     {
-        if (e->type == QWindowSystemInterfacePrivate::Close && wasHeld) {
+        if (e.IsClose() && wasHeld) {
             // A close for a window that a window opened since blocks goes where the same key typed
             // slowly would have: to the window that takes the keys now (Qt drops a close for a
             // blocked window). One made while its window was already blocked stays lost, as then.
-            auto* close = static_cast<CloseEvent*>(e);
-            QWindow* blocker = nullptr;
-            if (close->window != nullptr
-                && QGuiApplicationPrivate::instance()->isWindowBlocked(close->window, &blocker)
-                && blocker != nullptr && blocker->property(kShowNumber).toUInt() > shows) {
-                close->window = KeyTarget(false);
+            const QWindow* blocker = qtprivate::ModalBlocker(e.window());
+            if (blocker != nullptr && blocker->property(kShowNumber).toUInt() > shows) {
+                e.AimCloseAt(KeyTarget(false));
             }
-        } else if (e->type == QWindowSystemInterfacePrivate::Key) {
-            AimKey(*static_cast<KeyEvent*>(e));
-#ifndef QT_NO_CONTEXTMENU
-        } else if (e->type == QWindowSystemInterfacePrivate::ContextMenu) {
-            AimKey(*static_cast<ContextMenuEvent*>(e));
-#endif
-        } else if (wasHeld && e->type == QWindowSystemInterfacePrivate::Mouse) {
-            auto* mouse = static_cast<MouseEvent*>(e);
-            if (mouse->buttonType != QEvent::MouseMove) {
-                AimPointer(*mouse);
-            }
-        } else if (wasHeld && e->type == QWindowSystemInterfacePrivate::Wheel) {
-            AimPointer(*static_cast<WheelEvent*>(e));
+        } else if (e.IsKey()) {
+            // A key goes where the model's focus is, whichever of the program's windows the window
+            // system still gives the keyboard (the window under a box that just opened, the box
+            // that just closed): that window is the active one for Qt's access keys and focus. So
+            // does the Menu key's request, which Qt hands to the focused widget of that window.
+            e.AimKeyAt(KeyTarget());
+        } else if (wasHeld && e.IsPointer() && !e.IsPointerMove()) {
+            // A held click goes to the window under the pointer now, which may have opened since.
+            e.AimPointerAtWindowUnder();
         }
         Process(e);
     }
 
     // Once Qt is done with an event (not inside one it is still handing on), the toolkit's focus
     // is where the model's is before anything else comes.
-    void Process(Event* e)
+    void Process(SystemEvent& e)
     {
         ++depth_;
-        QWindowSystemEventHandler::sendEvent(e);
+        Handle(e);
         --depth_;
         if (depth_ == order_.BaseDepth()) {
             BringFocusInStep();
@@ -245,7 +126,6 @@ public:
 
 private:
     InputOrder& order_;
-    QWindowSystemEventHandler* previous_;
     HeldInput held_;
     int depth_ = 0;
 };
@@ -378,13 +258,13 @@ bool InputOrder::Release()
 {
     HeldInput& held = hook_->held();
     while (!held.empty() && Waiting()) {
-        if (IsPointer(held.Next()) && opening_.Waiting(OpeningWindows::Clock::now())) {
+        if (held.Next().IsPointer() && opening_.Waiting(OpeningWindows::Clock::now())) {
             AwaitPlace(); // on with the next exposure, or once the bound passed
             return true;
         }
         BringFocusInStep();
         HeldInput::Entry next = held.Take();
-        hook_->Deliver(next.event.get(), true, next.shows);
+        hook_->Deliver(next.event, true, next.shows);
     }
     placeBound_->stop();
     return Waiting();

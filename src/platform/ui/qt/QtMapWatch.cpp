@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -26,6 +24,19 @@ constexpr int kPaceMs = 40;
 // Some seconds of nudges, counted while the program runs: a manager that took no notice of so
 // many will not.
 constexpr int kNudges = 125;
+
+// The root window of the window's X screen: the display's only one, as nearly always, else the
+// server's answer.
+std::uint32_t RootOf(xcb_connection_t* x, std::uint32_t window)
+{
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
+    if (screens.rem == 1) {
+        return screens.data->root;
+    }
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr), std::free);
+    return tree ? tree->root : 0;
+}
 
 // Whether an event came after the request `since` (event sequence numbers keep 16 bits).
 bool After(std::uint16_t event, std::uint16_t since) { return static_cast<std::int16_t>(event - since) >= 0; }
@@ -88,11 +99,7 @@ bool MapWatch::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     const auto window = static_cast<std::uint32_t>(widget->winId());
-    QScreen* screen = widget->windowHandle() != nullptr ? widget->windowHandle()->screen() : nullptr;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
-        screen != nullptr && native != nullptr ? native->nativeResourceForScreen("rootwindow", screen) : nullptr));
-    if (root != 0) {
+    if (const std::uint32_t root = RootOf(x_, window); root != 0) {
         Await(window, root, !event->spontaneous());
     }
     return false;

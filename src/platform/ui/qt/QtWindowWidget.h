@@ -45,6 +45,8 @@ public:
     // The window it stays above, as a window manager keeps a transient on top; linked as it shows,
     // for a native window made before then takes a later move for its inner corner.
     QPointer<QWidget> over;
+    // Watches the window's controls (InstallControlFilter); a child of the window.
+    QObject* controlFilter = nullptr;
     // The toolkit's focus waits to be brought to the model's (FollowModelFocus): 0 not, else how.
     int focusPending = 0;
 

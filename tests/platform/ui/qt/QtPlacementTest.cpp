@@ -6,13 +6,15 @@
 #include <climits>
 
 namespace quorin::ui {
-namespace {
 
+// Beside WindowPlace, where the test's messages find it.
 std::ostream& operator<<(std::ostream& out, const WindowPlace& p)
 {
     return out << "(" << p.frameTopLeft.x() << "," << p.frameTopLeft.y() << ") " << p.clientSize.width() << "x"
                << p.clientSize.height();
 }
+
+namespace {
 
 TEST(PlaceOnScreen, AnyPlaceAndSizeEndsReachableOnTheNearestScreen)
 {

@@ -2,6 +2,7 @@
 // A small window definition for the Qt backend's tests, opened over the real widgets: an entry
 // with its prompt, a check box, a list, buttons, a sheet with two tabs (a multi-line text on the
 // second) and a date entry.
+#include "support/ActivateNow.h"
 #include "ModalDriver.h"
 #include "platform/runtime/ControlKinds.h"
 #include "platform/runtime/FixedText.h"
@@ -117,7 +118,7 @@ protected:
         ASSERT_TRUE(ui_.WaitForAction(*window_));
         QWidget* top = Top();
         ASSERT_NE(top, nullptr);
-        QApplication::setActiveWindow(top);
+        quorin::test::ActivateNow(top);
     }
 
     QWidget* Top() const { return QtUi::WidgetOf(*window_); }

@@ -6,6 +6,7 @@
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/Window.h"
 #include "platform/ui/qt/DialogUnits.h"
+#include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtUi.h"
 #include "platform/ui/qt/QtWindowWidget.h"
 
@@ -780,6 +781,20 @@ TEST_F(QtWindowTest, MessageBoxesAreDialogsOfTheirWindowAndEscapeAnswersSafely)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Top(); }, 30000));
         EXPECT_EQ(QApplication::focusWidget(), Widget(kDate)) << "the keyboard is back where it was";
     }
+}
+
+// The filter that watches a window's controls is found whatever child the window made before it
+// (Qt 6.4's findChild took any child for a class without Q_OBJECT, so only the first was right).
+TEST_F(QtWindowTest, TheControlFilterIsFoundWhateverChildCameFirst)
+{
+    InnerWindow inner;
+    WindowWidget ww(*inner.window);
+    QObject first(&ww);
+    InstallControlFilter(&ww);
+    QObject* filter = FilterOf(&ww);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter, &first);
+    EXPECT_EQ(filter->parent(), &ww);
 }
 
 // A picture of the window for a person to look at: QUORIN_LOOK_DIR names the folder.
