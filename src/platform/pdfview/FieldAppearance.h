@@ -18,7 +18,8 @@ struct AppearanceContent {
 
 // Draws the widget's /AP /N in the field's font and size (size 0: fitted to the box); what that
 // font cannot encode is drawn in an embedded subset of a fallback font. False, with nothing
-// changed, when it cannot be drawn faithfully: a character no font has, a rotated widget.
+// changed, when it cannot be drawn faithfully: a character no font has, a widget turned by other
+// than quarters. A turned widget is drawn in its turned frame.
 bool DrawFieldAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
                          const AppearanceContent& content);
 
