@@ -371,11 +371,11 @@ void FormField::RedrawText(FormContext& form) {
         }
       }
     }
-    if (!drawable) {
-      DrawBlankAppearance(form, *this, widget);
-      form.RequestViewerAppearances();
-    } else if (!DrawFieldAppearance(form, *this, widget, content)) {
-      DrawBlankAppearance(form, *this, widget);
+    if (!drawable || !DrawFieldAppearance(form, *this, widget, content)) {
+      // Left to the reader to draw; what the producer drew is replaced only by a drawn value.
+      if (!QPDFObjectHandle(widget).getKey("/AP").getKey("/N").isStream()) {
+        DrawBlankAppearance(form, *this, widget);
+      }
       form.RequestViewerAppearances();
     }
   }

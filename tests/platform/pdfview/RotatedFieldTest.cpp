@@ -105,5 +105,36 @@ TEST(RotatedFieldTest, EachValueIsDrawnInsideItsTurnedWidget) {
   Output("pdftoppm -png -r 60 '" + filled + "' '" + BinaryDir() + "/tests/rotated-fields'");
 }
 
+// A value that cannot be drawn as a reader would (a turn that is not a quarter, a character no
+// font has) is left to the reader, and the producer's appearance stays until the reader draws it.
+TEST(RotatedFieldTest, WhatCannotBeDrawnKeepsTheProducersAppearance) {
+  ScratchFolder scratch;
+  const std::string master = scratch / "slanted.pdf";
+  {
+    TestForm form;
+    auto page = form.AddPage();
+    for (const char* entries : {"/T (Slanted) /MK << /R 45 >>", "/T (Private)"}) {
+      auto field = form.AddField(page, std::string("<< /FT /Tx /Rect [72 700 272 720] /DA (/Helv 10 Tf 0 g) ") + entries + " >>");
+      auto producer = QPDFObjectHandle::newStream(&form.pdf(), "0 0 1 rg 0 0 200 20 re f\n");
+      producer.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] >>"));
+      field.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
+      field.getKey("/AP").replaceKey("/N", producer);
+    }
+    form.Write(master);
+  }
+  std::unique_ptr<PdfDocument> doc;
+  ASSERT_TRUE(PdfDocument::Open(master, "", OpenOptions{}, doc).ok());
+  auto normal = [&](const char* name) {
+    QPDFObjectHandle widget = doc->FindField(name)->widgets().front();
+    return widget.getKey("/AP").getKey("/N").getObjGen();
+  };
+  const QPDFObjGen before[] = {normal("Slanted"), normal("Private")};
+  std::string result;
+  ASSERT_TRUE(doc->RunScript(FillScript({{"Slanted", "Plain"}, {"Private", "\\uE000"}}), result).ok());
+  EXPECT_TRUE(doc->pdf().getRoot().getKey("/AcroForm").getKey("/NeedAppearances").isBool());
+  EXPECT_EQ(normal("Slanted"), before[0]);
+  EXPECT_EQ(normal("Private"), before[1]);
+}
+
 } // namespace
 } // namespace quorin::pdfview
