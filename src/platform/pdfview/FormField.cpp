@@ -44,9 +44,25 @@ bool IsWidget(QPDFObjectHandle o) {
 void FormContext::RequestViewerAppearances() {
   if (!acroForm.getKey("/NeedAppearances").isBool() || !acroForm.getKey("/NeedAppearances").getBoolValue()) {
     acroForm.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
-    Changed(acroForm);
+    FormDictionaryChanged();
   }
 }
+
+void FormContext::ValueChanged() {
+  // A reader that knows XML forms shows the XFA's data, which a fill does not update: the copy
+  // keeps the fields alone, as form tools do.
+  if (acroForm.hasKey("/XFA")) {
+    acroForm.removeKey("/XFA");
+    FormDictionaryChanged();
+  }
+  auto root = pdf.getRoot();
+  if (root.hasKey("/NeedsRendering")) {
+    root.removeKey("/NeedsRendering");
+    Changed(root);
+  }
+}
+
+void FormContext::FormDictionaryChanged() { Changed(acroForm.isIndirect() ? acroForm : pdf.getRoot()); }
 
 void FormContext::Changed(const QPDFObjectHandle& object) {
   if (object.isIndirect()) {
@@ -208,14 +224,27 @@ bool FormField::IsBoxChecked(int widget) const {
   return on ? current == *on : current != "Off";
 }
 
+void FormField::SetV(FormContext& form, QPDFObjectHandle v) {
+  auto old = node_.getKey("/V");
+  // A text is the same in either encoding a file may hold it in.
+  const bool same =
+      old.isString() && v.isString() ? old.getUTF8Value() == v.getUTF8Value() : old.unparse() == v.unparse();
+  if (!same) {
+    node_.replaceKey("/V", v);
+    form.Changed(node_);
+    form.ValueChanged();
+  }
+}
+
 void FormField::SetButtonState(FormContext& form, const std::string& state) {
   // /V on the field, /AS on every widget: a widget shows its on-state when that is the value.
   const bool off = state == "Off" || state.empty();
-  node_.replaceKey("/V", QPDFObjectHandle::newName(off ? "/Off" : "/" + state));
+  SetV(form, QPDFObjectHandle::newName(off ? "/Off" : "/" + state));
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
     const auto on = OnState(static_cast<int>(i));
     const bool show = !off && on && *on == state;
     widgets_[i].replaceKey("/AS", QPDFObjectHandle::newName(show ? "/" + state : "/Off"));
+    form.Changed(widgets_[i]);
     auto normal = widgets_[i].getKey("/AP").getKey("/N");
     const std::string needed = show ? "/" + state : "/Off";
     if (!normal.isDictionary() || (!normal.hasKey(needed) && show)) {
@@ -263,7 +292,7 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
     return;
   }
   case FieldKind::Text:
-    node_.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first));
+    SetV(form, QPDFObjectHandle::newUnicodeString(first));
     RedrawText(form);
     return;
   case FieldKind::ComboBox:
@@ -283,10 +312,11 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
       for (const auto& v : newValues) {
         array.appendItem(QPDFObjectHandle::newUnicodeString(v));
       }
-      node_.replaceKey("/V", array);
+      SetV(form, array);
     } else {
-      node_.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first));
+      SetV(form, QPDFObjectHandle::newUnicodeString(first));
     }
+    form.Changed(node_);   // for /I, which follows /V
     if (indices.empty()) {
       node_.removeKey("/I");
     } else {

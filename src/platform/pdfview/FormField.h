@@ -38,10 +38,14 @@ struct FormContext {
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
   // Set once a value was left for the reader to draw (NeedAppearances).
   void RequestViewerAppearances();
+  // A field's value changed: what only shows the old values (the XML form of a hybrid form) goes.
+  void ValueChanged();
   // Every object of the file that an operation changed, recorded as it changes it; objects made by
   // the fill are told apart by number at save.
   std::set<QPDFObjGen> changed;
   void Changed(const QPDFObjectHandle& object);
+  // The form dictionary changed; one held in the catalog changes with it.
+  void FormDictionaryChanged();
 };
 
 class FormField {
@@ -74,6 +78,8 @@ public:
 
 private:
   QPDFObjectHandle Inherited(const std::string& key) const;
+  // Sets /V, recording a change when it is another value.
+  void SetV(FormContext& form, QPDFObjectHandle v);
   void SetButtonState(FormContext& form, const std::string& state);
   void RedrawText(FormContext& form);
 
