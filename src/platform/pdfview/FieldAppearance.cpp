@@ -639,10 +639,60 @@ double Fitted(double innerHeight, double units, double width) {
   return size;
 }
 
+// Advances of the marks viewers offer for check boxes and radio buttons, in ZapfDingbats.
+double DingbatWidth(char mark) {
+  switch (mark) {
+  case '4': return 846;   // check
+  case '8': return 677;   // cross
+  case 'l': return 791;   // circle
+  case 'n': return 761;   // square
+  case 'u': return 788;   // diamond
+  case 'H': return 816;   // star
+  default: return 800;
+  }
+}
+
 constexpr double kLeading = 1.15;   // line pitch in font sizes
 constexpr double kAscent = 0.8;     // first baseline below the top, in font sizes
 
 } // namespace
+
+void DrawButtonAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
+                          const std::string& onState) {
+  const int rotation = std::max(0, Rotation(widget));
+  const Box box = DrawingBox(widget, rotation);
+  double border = 0;
+  const std::string frame = Frame(widget, box, border);
+  char mark = '4';   // the check mark
+  auto caption = widget.getKey("/MK").getKey("/CA");
+  if (caption.isString() && !caption.getStringValue().empty() &&
+      static_cast<unsigned char>(caption.getStringValue()[0]) < 0x80) {
+    mark = caption.getStringValue()[0];
+  }
+  DefaultAppearance da;
+  if (!ParseDa(DefaultAppearanceText(form, field, widget), da)) {
+    da = DefaultAppearance{"/ZaDb", 0, "0 g "};
+  }
+  // ZapfDingbats' marks are about 0.7 of the size high; the usual ones vary in width.
+  const double advance = DingbatWidth(mark) / 1000.0;
+  const double inner = std::max(0.0, std::min(box.width, box.height) - 2 * border);
+  const double size = da.size > 0 ? da.size : std::max(1.0, inner * 0.8 / std::max(advance, 0.7));
+  if (!form.dingbats.isInitialized()) {
+    form.dingbats = form.pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"));
+  }
+  auto fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/ZaDb", form.dingbats);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  const std::string on = frame + "q\nBT\n" + da.colorOps + "\n/ZaDb " + Number(size) + " Tf\n" +
+                         Number((box.width - advance * size) / 2) + " " + Number((box.height - 0.7 * size) / 2) +
+                         " Td\n" + PdfString(std::string(1, mark)) + " Tj\nET\nQ\n";
+  auto normal = QPDFObjectHandle::newDictionary();
+  normal.replaceKey("/" + onState, AppearanceStream(form, box, rotation, on, resources));
+  normal.replaceKey("/Off", AppearanceStream(form, box, rotation, frame, QPDFObjectHandle::newDictionary()));
+  Install(form, widget, normal);
+}
 
 void DrawBlankAppearance(FormContext& form, const FormField&, QPDFObjectHandle widget) {
   const int rotation = std::max(0, Rotation(widget));

@@ -23,6 +23,12 @@ struct AppearanceContent {
 bool DrawFieldAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
                          const AppearanceContent& content);
 
+// The normal appearances of a check box or radio widget that has none: `onState` shows the mark
+// of /MK /CA in ZapfDingbats (a check mark when none is given), Off the frame alone, both in the
+// widget's colours and turned as the widget is.
+void DrawButtonAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
+                          const std::string& onState);
+
 // Background and border only, for a value the reader must draw itself.
 void DrawBlankAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget);
 
