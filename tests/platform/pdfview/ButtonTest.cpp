@@ -140,6 +140,9 @@ TEST_F(ButtonTest, ABoxWithoutAnAppearanceIsCheckedDrawnAndTheScriptRunsOn) {
     marks += "; ";
   }
   EXPECT_EQ(marks, "\u2714 in Bare; \u25CF in BareRadio; \u2714 in Exported; done; ");
+
+  // For a person to look at: <build>/tests/drawn-boxes-1.png.
+  Output("pdftoppm -png -r 60 '" + filled + "' '" + BinaryDir() + "/tests/drawn-boxes'");
 }
 
 } // namespace
