@@ -112,17 +112,7 @@ class AppearanceTest : public ::testing::Test {
 protected:
   void SetUp() override { WriteForm(form_); }
 
-  std::unique_ptr<PdfDocument> Filled(const Pairs& pairs) {
-    std::unique_ptr<PdfDocument> doc;
-    const auto status = PdfDocument::Open(form_, "", OpenOptions{}, doc);
-    EXPECT_TRUE(status.ok()) << status.description;
-    if (doc) {
-      std::string result;
-      const auto run = doc->RunScript(FillScript(pairs), result);
-      EXPECT_TRUE(run.ok()) << run.description;
-    }
-    return doc;
-  }
+  std::unique_ptr<PdfDocument> Filled(const Pairs& pairs) { return testing::Filled(form_, pairs); }
 
   // The text a reader finds once the appearances are part of the page.
   std::string TextOnceFlattened(const std::string& filled) {

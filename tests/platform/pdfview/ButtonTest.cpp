@@ -57,15 +57,8 @@ protected:
   }
 
   std::string Fill(const Pairs& pairs) {
-    std::unique_ptr<PdfDocument> doc;
-    EXPECT_TRUE(PdfDocument::Open(master_, "", OpenOptions{}, doc).ok());
-    std::string result;
-    const auto run = doc->RunScript(FillScript(pairs), result);
-    EXPECT_TRUE(run.ok()) << run.description;
-    EXPECT_FALSE(doc->pdf().getRoot().getKey("/AcroForm").getKey("/NeedAppearances").isBool());
     const std::string filled = scratch_ / "filled.pdf";
-    EXPECT_TRUE(doc->Save(filled, true).ok());
-    EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
+    SaveDrawnCopy(master_, pairs, filled);
     return filled;
   }
 

@@ -42,10 +42,8 @@ TEST(HybridFormTest, AFillThatChangesAValueDropsTheXmlFormAndOneThatChangesNothi
       ScratchFolder scratch;
       const std::string master = scratch / "hybrid.pdf";
       WriteHybridForm(master, direct);
-      std::unique_ptr<PdfDocument> doc;
-      ASSERT_TRUE(PdfDocument::Open(master, "", OpenOptions{}, doc).ok());
-      std::string result;
-      ASSERT_TRUE(doc->RunScript(FillScript({{"Name", value}}), result).ok());
+      auto doc = Filled(master, {{"Name", value}});
+      ASSERT_TRUE(doc);
       const bool changed = std::string(value) != "Old";
       // What changed is recorded for the save: the form dictionary, or the catalog holding it.
       auto root = doc->pdf().getRoot();

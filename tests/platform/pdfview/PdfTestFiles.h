@@ -17,6 +17,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "platform/pdfview/FillScript.h"
+#include "platform/pdfview/PdfDocument.h"
 
 namespace quorin::pdfview::testing {
 
@@ -121,6 +122,30 @@ inline std::string StreamsThatDoNotDecode(const std::string& path) {
       "        if f and f[0] in (\"/FlateDecode\", \"/Fl\"):\n            zlib.decompress(o._data)\n"
       "    except Exception as e:\n        print(n, f, len(o._data), e)' '" +
       path + "'");
+}
+
+// `master` opened and filled with `pairs` by the fill script.
+inline std::unique_ptr<PdfDocument> Filled(const std::string& master, const Pairs& pairs) {
+  std::unique_ptr<PdfDocument> doc;
+  const auto status = PdfDocument::Open(master, "", OpenOptions{}, doc);
+  EXPECT_TRUE(status.ok()) << status.description;
+  if (doc) {
+    std::string result;
+    const auto run = doc->RunScript(FillScript(pairs), result);
+    EXPECT_TRUE(run.ok()) << run.description;
+  }
+  return doc;
+}
+
+// `master` filled with `pairs` and saved as `copy`: every value drawn, none left for the reader,
+// and every stream of the copy decodes.
+inline void SaveDrawnCopy(const std::string& master, const Pairs& pairs, const std::string& copy) {
+  auto doc = Filled(master, pairs);
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->pdf().getRoot().getKey("/AcroForm").getKey("/NeedAppearances").isBool());
+  const auto saved = doc->Save(copy, true);
+  ASSERT_TRUE(saved.ok()) << saved.description;
+  EXPECT_EQ(StreamsThatDoNotDecode(copy), "");
 }
 
 // A word of the page's text and its box, in points from the top left of the page as shown.

@@ -67,23 +67,15 @@ TEST(RotatedFieldTest, EachValueIsDrawnInsideItsTurnedWidget) {
     }
     form.Write(master);
   }
-  std::unique_ptr<PdfDocument> doc;
-  ASSERT_TRUE(PdfDocument::Open(master, "", OpenOptions{}, doc).ok());
   Pairs pairs;
   for (const auto& f : kFields) {
     pairs.emplace_back(f.name, f.value);
   }
-  std::string result;
-  const auto run = doc->RunScript(FillScript(pairs), result);
-  ASSERT_TRUE(run.ok()) << run.description;
-  EXPECT_FALSE(doc->pdf().getRoot().getKey("/AcroForm").getKey("/NeedAppearances").isBool());
   const std::string filled = scratch / "filled.pdf";
-  ASSERT_TRUE(doc->Save(filled, true).ok());
-  doc.reset();
-
-  EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
+  SaveDrawnCopy(master, pairs, filled);
   const auto values = PypdfFields(filled);
-  const std::vector<Word> words[] = {WordsOnceFlattened(filled, scratch.path()), WordsOnceFlattened(filled, scratch.path(), 2)};
+  const std::vector<Word> words[] = {WordsOnceFlattened(filled, scratch.path()),
+                                     WordsOnceFlattened(filled, scratch.path(), 2)};
   for (const auto& f : kFields) {
     EXPECT_EQ(values.count(f.name) ? values.at(f.name) : "(none)", f.value) << f.name;
     // The words whose middle lies in the widget read as the value and lie wholly inside it.
@@ -114,7 +106,8 @@ TEST(RotatedFieldTest, WhatCannotBeDrawnKeepsTheProducersAppearance) {
     TestForm form;
     auto page = form.AddPage();
     for (const char* entries : {"/T (Slanted) /MK << /R 45 >>", "/T (Private)"}) {
-      auto field = form.AddField(page, std::string("<< /FT /Tx /Rect [72 700 272 720] /DA (/Helv 10 Tf 0 g) ") + entries + " >>");
+      auto field =
+          form.AddField(page, std::string("<< /FT /Tx /Rect [72 700 272 720] /DA (/Helv 10 Tf 0 g) ") + entries + " >>");
       auto producer = QPDFObjectHandle::newStream(&form.pdf(), "0 0 1 rg 0 0 200 20 re f\n");
       producer.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] >>"));
       field.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
@@ -122,8 +115,8 @@ TEST(RotatedFieldTest, WhatCannotBeDrawnKeepsTheProducersAppearance) {
     }
     form.Write(master);
   }
-  std::unique_ptr<PdfDocument> doc;
-  ASSERT_TRUE(PdfDocument::Open(master, "", OpenOptions{}, doc).ok());
+  auto doc = Filled(master, {});
+  ASSERT_TRUE(doc);
   auto normal = [&](const char* name) {
     QPDFObjectHandle widget = doc->FindField(name)->widgets().front();
     return widget.getKey("/AP").getKey("/N").getObjGen();
