@@ -350,10 +350,12 @@ QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(Number(v)); }
 QPDFObjectHandle AppearanceStream(FormContext& form, Box box, int rotation, const std::string& content,
                                   QPDFObjectHandle resources) {
   auto stream = QPDFObjectHandle::newStream(&form.pdf);
-  if (const auto deflated = Deflated(content); !deflated.empty()) {
+  if (const auto deflated = content.empty() ? std::string() : Deflated(content); !deflated.empty()) {
     stream.replaceStreamData(deflated, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
     stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    // An Off state without a frame draws nothing; the writer would label that nothing compressed.
+    stream.setFilterOnWrite(!content.empty());
   }
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));

@@ -107,9 +107,10 @@ inline std::map<std::string, std::string> PypdfFields(const std::string& path) {
   return fields;
 }
 
-// The streams of a file whose data its own filters do not decode, one line each; empty when every
-// one does. pypdf decodes each; compressed data must also be whole for zlib itself, as qpdf and
-// pypdf take data that ends early (even none at all) where stricter readers refuse it.
+// The streams of a file whose data its own filters do not decode, or that have a filter and no
+// data, one line each; empty when there is none. pypdf decodes each; compressed data must also be
+// whole for zlib itself, as qpdf and pypdf take data that ends early (even none at all) where
+// stricter readers refuse it.
 inline std::string StreamsThatDoNotDecode(const std::string& path) {
   Output("qpdf --check '" + path + "' >/dev/null");
   return Output(
@@ -118,7 +119,7 @@ inline std::string StreamsThatDoNotDecode(const std::string& path) {
       "    o = r.get_object(n)\n"
       "    if not hasattr(o, \"get_data\"):\n        continue\n"
       "    f = o.get(\"/Filter\")\n    f = [f] if isinstance(f, str) else list(f or [])\n"
-      "    try:\n        o.get_data()\n"
+      "    try:\n        if f and not o.get_data():\n            raise ValueError(\"a filter on no data\")\n"
       "        if f and f[0] in (\"/FlateDecode\", \"/Fl\"):\n            zlib.decompress(o._data)\n"
       "    except Exception as e:\n        print(n, f, len(o._data), e)' '" +
       path + "'");
