@@ -58,6 +58,10 @@ TEST(HybridFormTest, AFillThatChangesAValueDropsTheXmlFormAndOneThatChangesNothi
       doc.reset();
 
       EXPECT_EQ(PypdfFields(filled)["Name"], value);
+      const auto words = WordsOnceFlattened(filled, scratch.path());
+      ASSERT_EQ(words.size(), 1u);
+      EXPECT_EQ(words[0].text, value);
+      EXPECT_TRUE(words[0].xMin >= 72 && words[0].xMax <= 272 && words[0].yMin >= 792 - 720 && words[0].yMax <= 792 - 700);
       EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
       QPDF pdf;
       pdf.processFile(filled.c_str());
