@@ -52,6 +52,11 @@ protected:
                                           " 576] /MK << /CA (l) /BC [0 0 0] >> /DA (/ZaDb 0 Tf 0 g) >>");
       form.AddWidget(page, exported, "<< /Rect [" + x + "520 " + std::to_string(88 + 40 * i) + " 536] >>");
     }
+    // States named by the widgets' numbers, their export values in /Opt.
+    auto numbered =
+        form.AddField(page, std::string("<< /T (Numbered) /V /Off /Opt [(north) (south)] ") + kRadio + " >>");
+    GiveStates(form, form.AddWidget(page, numbered, "<< /Rect [72 640 86 654] >>"), "/0");
+    GiveStates(form, form.AddWidget(page, numbered, "<< /Rect [100 640 114 654] >>"), "/1");
     form.AddField(page, "<< /T (After) /FT /Tx /Rect [72 460 272 480] /DA (/Helv 10 Tf 0 g) >>");
     form.Write(master_);
   }
@@ -91,10 +96,10 @@ TEST_F(ButtonTest, EveryOnStateIsSetTheEmptyNameAndEscapedNamesIncluded) {
   } cases[] = {
       {{{"Group", "0"}, {"Agree", "Yes"}, {"Ja", "Yes"}},
        {{"Group", ""}, {"Agree", ""}, {"Ja", "Jä"}},
-       "[] [Off] [] [J\xC3\xA4]"},
+       "[] [Off] [] [J\xC3\xA4] [Off] [Off]"},
       {{{"Group", "1"}, {"Agree", "Off"}},
        {{"Group", "Zwei Drei"}, {"Agree", "Off"}},
-       "[Off] [Zwei Drei] [Off] [Off]"},
+       "[Off] [Zwei Drei] [Off] [Off] [Off] [Off]"},
   };
   for (const auto& c : cases) {
     const auto filled = Fill(c.pairs);
@@ -106,6 +111,20 @@ TEST_F(ButtonTest, EveryOnStateIsSetTheEmptyNameAndEscapedNamesIncluded) {
   }
 }
 
+TEST_F(ButtonTest, ScriptsSeeAndSetTheExportValuesOptGivesTheWidgets) {
+  auto doc = Filled(master_, {});
+  ASSERT_TRUE(doc);
+  std::string result;
+  ASSERT_TRUE(doc->RunScript("var f = this.getField('Numbered'); f.checkThisBox(1); var a = f.value;"
+                             " f.value = 'north'; [a, f.value, f.isBoxChecked(0), f.isBoxChecked(1)].join()",
+                             result)
+                  .ok());
+  EXPECT_EQ(result, "south,north,true,false");
+  const std::string filled = scratch_ / "filled.pdf";
+  ASSERT_TRUE(doc->Save(filled, true).ok());
+  EXPECT_EQ(PypdfFields(filled)["Numbered"], "0");
+}
+
 TEST_F(ButtonTest, ABoxWithoutAnAppearanceIsCheckedDrawnAndTheScriptRunsOn) {
   const auto filled = Fill({{"Bare", "Yes"}, {"BareRadio", "1"}, {"Exported", "1"}, {"After", "done"}});
   const auto values = PypdfFields(filled);
@@ -114,7 +133,7 @@ TEST_F(ButtonTest, ABoxWithoutAnAppearanceIsCheckedDrawnAndTheScriptRunsOn) {
   for (const auto& [name, value] : expected) {
     EXPECT_EQ(values.count(name) ? values.at(name) : "(none)", value) << name;
   }
-  EXPECT_EQ(States(filled), "[Off] [Off] [Off] [Off] [Yes] [Off] [1] [Off] [south]");
+  EXPECT_EQ(States(filled), "[Off] [Off] [Off] [Off] [Yes] [Off] [1] [Off] [south] [Off] [Off]");
   // Drawn: once flattened, the check mark of Bare, the circle of BareRadio's second widget and a
   // check mark on Exported's second are the marks, each inside its widget (ZapfDingbats' check and
   // circle read as U+2714 and U+25CF).
