@@ -9,7 +9,7 @@
 namespace quorin::pdfview {
 
 // Each stream of `streams` that holds no data is left unfiltered on write, and a filter it carries
-// is dropped. Returns the streams whose dictionary that changed.
+// is dropped. Returns the streams whose dictionary changed.
 std::vector<QPDFObjectHandle> UnfilterEmptyStreams(const std::vector<QPDFObjectHandle>& streams);
 
 // Every stream of a document about to be written whole.
