@@ -15,6 +15,7 @@
 #include "forms/MainWindowDefinition.h"
 #include "platform/com/HResult.h"
 #include "platform/pdfview/FillScript.h"
+#include "platform/pdfview/PdfTestFiles.h"
 #include "platform/pdfview/PdfViewControl.h"
 #include "support/TestFiles.h"
 #include "support/ViewerControlDouble.h"
@@ -63,35 +64,6 @@ protected:
         fs::copy_file(pdfview::testing::SampleForm(), MasterPath());
     }
 
-    // Field name -> value as python3-pypdf reads the file (a name value without its slash). The
-    // Debian package installs pypdf for the system's interpreter.
-    static std::map<std::string, std::string> ReadWithPypdf(const fs::path& pdf)
-    {
-        const std::string command =
-            "/usr/bin/python3 -c 'import sys\nfrom pypdf import PdfReader\n"
-            "for k, f in PdfReader(sys.argv[1]).get_fields().items():\n"
-            "    v = f.get(\"/V\")\n    print(k + \"\\t\" + (\"\" if v is None else str(v).lstrip(\"/\")))' '" +
-            pdf.string() + "'";
-        std::map<std::string, std::string> fields;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return fields;
-        }
-        char line[4096];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n') {
-                text.pop_back();
-            }
-            const std::size_t tab = text.find('\t');
-            if (tab != std::string::npos) {
-                fields[text.substr(0, tab)] = text.substr(tab + 1);
-            }
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << "python3-pypdf could not read " << pdf;
-        return fields;
-    }
-
     pdfview::ViewerControlRegistration control_;
 };
 
@@ -112,7 +84,7 @@ TEST_F(SaveToFormTest, FillsTheSaveAsCopyWithTheSamplesAndExportsTheScript)
     expected["Text1"] = "";
     expected["MagazinesChk"] = "Off";
     ASSERT_TRUE(fs::exists(FilledPath()));
-    EXPECT_EQ(ReadWithPypdf(FilledPath()), expected);
+    EXPECT_EQ(pdfview::testing::PypdfFields(FilledPath()), expected);
     EXPECT_EQ(expected["NewspapersChk"], "Off");
     EXPECT_EQ(Slurp(MasterPath()), master);
 

@@ -12,6 +12,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/pdfview/EmptyStreams.h"
 #include "platform/runtime/Paths.h"
 
 namespace {
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     }
     Builder b;
     b.Build();
+    quorin::pdfview::UnfilterEmptyStreams(quorin::pdfview::AllStreams(b.pdf));
     const std::string temp = path.string() + ".part";
     QPDFWriter writer(b.pdf, temp.c_str());
     writer.setStaticID(true);

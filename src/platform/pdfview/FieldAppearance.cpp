@@ -327,30 +327,66 @@ std::string Deflated(const std::string& data) {
   return out;
 }
 
-void Install(FormContext& form, QPDFObjectHandle widget, Box box, const std::string& content,
-             QPDFObjectHandle resources) {
+// A widget's turn (/MK /R) as 0, 90, 180 or 270 degrees counterclockwise; -1 for any other.
+int Rotation(QPDFObjectHandle widget) {
+  auto r = widget.getKey("/MK").getKey("/R");
+  if (!r.isInteger()) {
+    return 0;
+  }
+  const long long degrees = (r.getIntValue() % 360 + 360) % 360;
+  return degrees % 90 == 0 ? static_cast<int>(degrees) : -1;
+}
+
+// The box an appearance is drawn in: the widget's, its sides swapped when it is turned a quarter.
+Box DrawingBox(QPDFObjectHandle widget, int rotation) {
+  const Box box = WidgetBox(widget);
+  return rotation == 90 || rotation == 270 ? Box{box.height, box.width} : box;
+}
+
+QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(Number(v)); }
+
+// A form XObject of the content, drawn in `box` and turned by `rotation` onto the widget's
+// rectangle (the translation puts the turned box back at the origin, as readers place it there).
+QPDFObjectHandle AppearanceStream(FormContext& form, Box box, int rotation, const std::string& content,
+                                  QPDFObjectHandle resources) {
   auto stream = QPDFObjectHandle::newStream(&form.pdf);
-  if (const auto deflated = Deflated(content); !deflated.empty()) {
+  if (const auto deflated = content.empty() ? std::string() : Deflated(content); !deflated.empty()) {
     stream.replaceStreamData(deflated, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
     stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    // An Off state without a frame draws nothing; the writer would label that nothing compressed.
+    stream.setFilterOnWrite(!content.empty());
   }
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   // Numbers given as text: qpdf's own formatting of a double costs more than the whole drawing.
   dict.replaceKey("/BBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                               QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                               QPDFObjectHandle::newReal(Number(box.width)), QPDFObjectHandle::newReal(Number(box.height))}));
+                               QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0), Real(box.width),
+                               Real(box.height)}));
+  if (rotation != 0) {
+    const auto zero = QPDFObjectHandle::newInteger(0);
+    const auto one = QPDFObjectHandle::newInteger(1);
+    const auto minusOne = QPDFObjectHandle::newInteger(-1);
+    std::vector<QPDFObjectHandle> matrix;
+    if (rotation == 90) {
+      matrix = {zero, one, minusOne, zero, Real(box.height), zero};
+    } else if (rotation == 180) {
+      matrix = {minusOne, zero, zero, minusOne, Real(box.width), Real(box.height)};
+    } else {
+      matrix = {zero, minusOne, one, zero, zero, Real(box.width)};
+    }
+    dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(matrix));
+  }
   dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
-  auto ap = QPDFObjectHandle::newDictionary();
-  ap.replaceKey("/N", stream);
-  widget.replaceKey("/AP", ap);
+  return stream;
 }
 
-bool Rotated(QPDFObjectHandle widget) {
-  auto r = widget.getKey("/MK").getKey("/R");
-  return r.isInteger() && r.getIntValue() % 360 != 0;
+void Install(FormContext& form, QPDFObjectHandle widget, QPDFObjectHandle normal) {
+  auto ap = QPDFObjectHandle::newDictionary();
+  ap.replaceKey("/N", normal);
+  widget.replaceKey("/AP", ap);
+  form.Changed(widget);
 }
 
 // Helvetica's advances for ASCII, for the standard font forms name without /Widths.
@@ -605,21 +641,75 @@ double Fitted(double innerHeight, double units, double width) {
   return size;
 }
 
+// Advances of the marks viewers offer for check boxes and radio buttons, in ZapfDingbats.
+double DingbatWidth(char mark) {
+  switch (mark) {
+  case '4': return 846;   // check
+  case '8': return 677;   // cross
+  case 'l': return 791;   // circle
+  case 'n': return 761;   // square
+  case 'u': return 788;   // diamond
+  case 'H': return 816;   // star
+  default: return 800;
+  }
+}
+
 constexpr double kLeading = 1.15;   // line pitch in font sizes
 constexpr double kAscent = 0.8;     // first baseline below the top, in font sizes
 
 } // namespace
 
-void DrawBlankAppearance(FormContext& form, const FormField&, QPDFObjectHandle widget) {
-  const Box box = WidgetBox(widget);
+void DrawButtonAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
+                          const std::string& onState) {
+  const int rotation = std::max(0, Rotation(widget));
+  const Box box = DrawingBox(widget, rotation);
   double border = 0;
-  Install(form, widget, box, Frame(widget, box, border) + "/Tx BMC\nEMC\n", QPDFObjectHandle::newDictionary());
+  const std::string frame = Frame(widget, box, border);
+  char mark = '4';   // the check mark
+  auto caption = widget.getKey("/MK").getKey("/CA");
+  if (caption.isString() && !caption.getStringValue().empty() &&
+      static_cast<unsigned char>(caption.getStringValue()[0]) < 0x80) {
+    mark = caption.getStringValue()[0];
+  }
+  DefaultAppearance da;
+  if (!ParseDa(DefaultAppearanceText(form, field, widget), da)) {
+    da = DefaultAppearance{"/ZaDb", 0, "0 g "};
+  }
+  // ZapfDingbats' marks are about 0.7 of the size high; the usual ones vary in width.
+  const double advance = DingbatWidth(mark) / 1000.0;
+  const double inner = std::max(0.0, std::min(box.width, box.height) - 2 * border);
+  const double size = da.size > 0 ? da.size : std::max(1.0, inner * 0.8 / std::max(advance, 0.7));
+  if (!form.dingbats.isInitialized()) {
+    form.dingbats = form.pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"));
+  }
+  auto fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/ZaDb", form.dingbats);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  const std::string on = frame + "q\nBT\n" + da.colorOps + "\n/ZaDb " + Number(size) + " Tf\n" +
+                         Number((box.width - advance * size) / 2) + " " + Number((box.height - 0.7 * size) / 2) +
+                         " Td\n" + PdfString(std::string(1, mark)) + " Tj\nET\nQ\n";
+  auto normal = QPDFObjectHandle::newDictionary();
+  normal.replaceKey("/" + onState, AppearanceStream(form, box, rotation, on, resources));
+  normal.replaceKey("/Off", AppearanceStream(form, box, rotation, frame, QPDFObjectHandle::newDictionary()));
+  Install(form, widget, normal);
+}
+
+void DrawBlankAppearance(FormContext& form, const FormField&, QPDFObjectHandle widget) {
+  const int rotation = std::max(0, Rotation(widget));
+  const Box box = DrawingBox(widget, rotation);
+  double border = 0;
+  Install(form, widget,
+          AppearanceStream(form, box, rotation, Frame(widget, box, border) + "/Tx BMC\nEMC\n",
+                           QPDFObjectHandle::newDictionary()));
 }
 
 bool DrawFieldAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
                          const AppearanceContent& content) {
-  const Box box = WidgetBox(widget);
-  if (box.width <= 0 || box.height <= 0 || Rotated(widget)) {
+  const int rotation = Rotation(widget);
+  const Box box = DrawingBox(widget, rotation);
+  if (box.width <= 0 || box.height <= 0 || rotation < 0) {
     return false;
   }
   DefaultAppearance da;
@@ -712,7 +802,7 @@ bool DrawFieldAppearance(FormContext& form, const FormField& field, QPDFObjectHa
     showLine(line, AlignedX(q, inset, right, units * size / 1000.0), y, size);
   }
   out += "Q\nEMC\n";
-  Install(form, widget, box, out, fonts.Resources());
+  Install(form, widget, AppearanceStream(form, box, rotation, out, fonts.Resources()));
   return true;
 }
 

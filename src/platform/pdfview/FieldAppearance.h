@@ -18,9 +18,16 @@ struct AppearanceContent {
 
 // Draws the widget's /AP /N in the field's font and size (size 0: fitted to the box); what that
 // font cannot encode is drawn in an embedded subset of a fallback font. False, with nothing
-// changed, when it cannot be drawn faithfully: a character no font has, a rotated widget.
+// changed, when it cannot be drawn faithfully: a character no font has, a widget turned by other
+// than quarters. A turned widget is drawn in its turned frame.
 bool DrawFieldAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
                          const AppearanceContent& content);
+
+// The normal appearances of a check box or radio widget that has none: `onState` shows the mark
+// of /MK /CA in ZapfDingbats (a check mark when none is given), Off the frame alone, both in the
+// widget's colours and turned as the widget is.
+void DrawButtonAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget,
+                          const std::string& onState);
 
 // Background and border only, for a value the reader must draw itself.
 void DrawBlankAppearance(FormContext& form, const FormField& field, QPDFObjectHandle widget);

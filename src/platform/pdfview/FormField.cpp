@@ -44,9 +44,25 @@ bool IsWidget(QPDFObjectHandle o) {
 void FormContext::RequestViewerAppearances() {
   if (!acroForm.getKey("/NeedAppearances").isBool() || !acroForm.getKey("/NeedAppearances").getBoolValue()) {
     acroForm.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
-    Changed(acroForm);
+    FormDictionaryChanged();
   }
 }
+
+void FormContext::ValueChanged() {
+  // A reader that knows XML forms shows the XFA's data, which a fill does not update: the copy
+  // keeps the fields alone, as form tools do.
+  if (acroForm.hasKey("/XFA")) {
+    acroForm.removeKey("/XFA");
+    FormDictionaryChanged();
+  }
+  auto root = pdf.getRoot();
+  if (root.hasKey("/NeedsRendering")) {
+    root.removeKey("/NeedsRendering");
+    Changed(root);
+  }
+}
+
+void FormContext::FormDictionaryChanged() { Changed(acroForm.isIndirect() ? acroForm : pdf.getRoot()); }
 
 void FormContext::Changed(const QPDFObjectHandle& object) {
   if (object.isIndirect()) {
@@ -129,8 +145,18 @@ std::vector<std::string> FormField::values() const {
 
 std::string FormField::value() const {
   if (kind_ == FieldKind::CheckBox || kind_ == FieldKind::RadioButton) {
-    auto v = values();
-    return v.empty() || v.front().empty() ? "Off" : v.front();
+    const auto state = State();
+    if (!state) {
+      return "Off";
+    }
+    // Widgets named by their number in the group show the export value /Opt gives them.
+    const auto& exports = items();
+    for (std::size_t i = 0; i < widgets_.size() && i < exports.size(); ++i) {
+      if (OnState(static_cast<int>(i)) == *state) {
+        return exports[i].exportValue;
+      }
+    }
+    return *state;
   }
   auto v = values();
   return v.empty() ? std::string() : v.front();
@@ -181,11 +207,8 @@ std::vector<int> FormField::selectedIndices() const {
   return out;
 }
 
-std::optional<std::string> FormField::OnState(int widget) const {
-  if (widget < 0 || widget >= static_cast<int>(widgets_.size())) {
-    return std::nullopt;
-  }
-  auto normal = widgets_[widget].getKey("/AP").getKey("/N");
+std::optional<std::string> FormField::DrawnOnState(int widget) const {
+  auto normal = widgets_[static_cast<std::size_t>(widget)].getKey("/AP").getKey("/N");
   if (normal.isDictionary()) {
     for (const auto& key : normal.getKeys()) {
       if (key != "/Off") {
@@ -196,6 +219,26 @@ std::optional<std::string> FormField::OnState(int widget) const {
   return std::nullopt;
 }
 
+std::string FormField::OnState(int widget) const {
+  if (auto drawn = DrawnOnState(widget)) {
+    return *drawn;
+  }
+  const auto& exports = items();
+  if (static_cast<std::size_t>(widget) < exports.size()) {
+    return exports[static_cast<std::size_t>(widget)].exportValue;
+  }
+  // Yes would check every widget of a group at once.
+  return kind_ == FieldKind::RadioButton && widgets_.size() > 1 ? std::to_string(widget) : "Yes";
+}
+
+std::optional<std::string> FormField::State() const {
+  auto v = Inherited("/V");
+  if (!v.isName() || v.getName() == "/Off") {
+    return std::nullopt;
+  }
+  return v.getName().substr(1);
+}
+
 bool FormField::IsBoxChecked(int widget) const {
   if (kind_ != FieldKind::CheckBox && kind_ != FieldKind::RadioButton) {
     throw FieldError(FieldError::Kind::Type, "isBoxChecked: field '" + name_ + "' is not a check box or radio button");
@@ -203,22 +246,39 @@ bool FormField::IsBoxChecked(int widget) const {
   if (widget < 0 || widget >= static_cast<int>(widgets_.size())) {
     throw FieldError(FieldError::Kind::Range, "isBoxChecked: field '" + name_ + "' has no widget " + std::to_string(widget));
   }
-  const auto on = OnState(widget);
-  const auto current = value();
-  return on ? current == *on : current != "Off";
+  return State() == OnState(widget);
 }
 
-void FormField::SetButtonState(FormContext& form, const std::string& state) {
+void FormField::SetV(FormContext& form, QPDFObjectHandle v) {
+  auto old = node_.getKey("/V");
+  // A text is the same in either encoding a file may hold it in.
+  const bool same =
+      old.isString() && v.isString() ? old.getUTF8Value() == v.getUTF8Value() : old.unparse() == v.unparse();
+  if (!same) {
+    node_.replaceKey("/V", v);
+    form.Changed(node_);
+    form.ValueChanged();
+  }
+}
+
+void FormField::SetButtonState(FormContext& form, const std::optional<std::string>& state) {
   // /V on the field, /AS on every widget: a widget shows its on-state when that is the value.
-  const bool off = state == "Off" || state.empty();
-  node_.replaceKey("/V", QPDFObjectHandle::newName(off ? "/Off" : "/" + state));
+  // Widgets without appearances get theirs first, so each can show either state.
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
-    const auto on = OnState(static_cast<int>(i));
-    const bool show = !off && on && *on == state;
-    widgets_[i].replaceKey("/AS", QPDFObjectHandle::newName(show ? "/" + state : "/Off"));
+    if (!DrawnOnState(static_cast<int>(i)) && (state || State())) {
+      DrawButtonAppearance(form, *this, widgets_[i], OnState(static_cast<int>(i)));
+    }
+  }
+  SetV(form, QPDFObjectHandle::newName(state ? "/" + *state : "/Off"));
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    const bool show = state && OnState(static_cast<int>(i)) == *state;
+    const std::string as = show ? "/" + *state : "/Off";
+    if (!widgets_[i].getKey("/AS").isNameAndEquals(as)) {
+      widgets_[i].replaceKey("/AS", QPDFObjectHandle::newName(as));
+      form.Changed(widgets_[i]);
+    }
     auto normal = widgets_[i].getKey("/AP").getKey("/N");
-    const std::string needed = show ? "/" + state : "/Off";
-    if (!normal.isDictionary() || (!normal.hasKey(needed) && show)) {
+    if (!normal.isDictionary() || (!normal.hasKey(as) && show)) {
       form.RequestViewerAppearances();
     }
   }
@@ -231,14 +291,10 @@ void FormField::CheckThisBox(FormContext& form, int widget, bool checked) {
   if (widget < 0 || widget >= static_cast<int>(widgets_.size())) {
     throw FieldError(FieldError::Kind::Range, "checkThisBox: field '" + name_ + "' has no widget " + std::to_string(widget));
   }
-  const auto on = OnState(widget);
-  if (!on) {
-    throw FieldError(FieldError::Kind::Type, "checkThisBox: widget " + std::to_string(widget) + " of field '" + name_ + "' has no on-state");
-  }
   if (checked) {
-    SetButtonState(form, *on);
-  } else if (value() == *on && !(kind_ == FieldKind::RadioButton && (flags() & kFlagNoToggleToOff))) {
-    SetButtonState(form, "Off");
+    SetButtonState(form, OnState(widget));
+  } else if (IsBoxChecked(widget) && !(kind_ == FieldKind::RadioButton && (flags() & kFlagNoToggleToOff))) {
+    SetButtonState(form, std::nullopt);
   }
 }
 
@@ -252,18 +308,20 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
     return;
   case FieldKind::CheckBox:
   case FieldKind::RadioButton: {
-    // The value names a widget's on-state; anything else turns the field off.
-    for (std::size_t i = 0; i < widgets_.size(); ++i) {
-      if (OnState(static_cast<int>(i)) == first) {
-        SetButtonState(form, first);
+    // The value names a widget's on-state or its export value; anything else turns the field off.
+    const auto& exports = items();
+    for (std::size_t i = 0; i < widgets_.size() && first != "Off"; ++i) {
+      const auto on = OnState(static_cast<int>(i));
+      if (on == first || (i < exports.size() && exports[i].exportValue == first)) {
+        SetButtonState(form, on);
         return;
       }
     }
-    SetButtonState(form, "Off");
+    SetButtonState(form, std::nullopt);
     return;
   }
   case FieldKind::Text:
-    node_.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first));
+    SetV(form, QPDFObjectHandle::newUnicodeString(first));
     RedrawText(form);
     return;
   case FieldKind::ComboBox:
@@ -283,10 +341,11 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
       for (const auto& v : newValues) {
         array.appendItem(QPDFObjectHandle::newUnicodeString(v));
       }
-      node_.replaceKey("/V", array);
+      SetV(form, array);
     } else {
-      node_.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first));
+      SetV(form, QPDFObjectHandle::newUnicodeString(first));
     }
+    form.Changed(node_);   // for /I, which follows /V
     if (indices.empty()) {
       node_.removeKey("/I");
     } else {
@@ -371,11 +430,11 @@ void FormField::RedrawText(FormContext& form) {
         }
       }
     }
-    if (!drawable) {
-      DrawBlankAppearance(form, *this, widget);
-      form.RequestViewerAppearances();
-    } else if (!DrawFieldAppearance(form, *this, widget, content)) {
-      DrawBlankAppearance(form, *this, widget);
+    if (!drawable || !DrawFieldAppearance(form, *this, widget, content)) {
+      // Left to the reader to draw; what the producer drew is replaced only by a drawn value.
+      if (!QPDFObjectHandle(widget).getKey("/AP").getKey("/N").isStream()) {
+        DrawBlankAppearance(form, *this, widget);
+      }
       form.RequestViewerAppearances();
     }
   }

@@ -36,12 +36,18 @@ struct FormContext {
   QPDFObjectHandle acroForm;
   // Fallback fonts the appearances drew in, made on first use.
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
+  // ZapfDingbats for the marks of check boxes drawn here, made on first use.
+  QPDFObjectHandle dingbats;
   // Set once a value was left for the reader to draw (NeedAppearances).
   void RequestViewerAppearances();
+  // A field's value changed: what only shows the old values (the XML form of a hybrid form) goes.
+  void ValueChanged();
   // Every object of the file that an operation changed, recorded as it changes it; objects made by
   // the fill are told apart by number at save.
   std::set<QPDFObjGen> changed;
   void Changed(const QPDFObjectHandle& object);
+  // The form dictionary changed; one held in the catalog changes with it.
+  void FormDictionaryChanged();
 };
 
 class FormField {
@@ -69,12 +75,19 @@ public:
   // Check boxes and radio groups: widget by index in the field's widget order.
   void CheckThisBox(FormContext& form, int widget, bool checked);
   bool IsBoxChecked(int widget) const;
-  // A widget's on-state: the first key of its normal appearance other than Off.
-  std::optional<std::string> OnState(int widget) const;
+  // A widget's on-state: the first key of its normal appearance other than Off (the empty name
+  // included); for a widget without one, the state it gets when it is checked: the export value
+  // the field's /Opt gives it, else Yes (a radio group's widget: its number in the group).
+  std::string OnState(int widget) const;
 
 private:
   QPDFObjectHandle Inherited(const std::string& key) const;
-  void SetButtonState(FormContext& form, const std::string& state);
+  std::optional<std::string> DrawnOnState(int widget) const;
+  // The state /V names; none when it is Off or missing.
+  std::optional<std::string> State() const;
+  // Sets /V, recording a change when it is another value.
+  void SetV(FormContext& form, QPDFObjectHandle v);
+  void SetButtonState(FormContext& form, const std::optional<std::string>& state);
   void RedrawText(FormContext& form);
 
   mutable QPDFObjectHandle node_;

@@ -16,6 +16,8 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/pdfview/EmptyStreams.h"
+
 namespace quorin::pdfview {
 namespace {
 
@@ -111,15 +113,21 @@ std::string KeptTrailerEntries(const std::string& bytes) {
 
 // Parses every object of the file, so a damaged file shows all its damage while it is opened:
 // recovery happens then and is reported, and a warning during a later save can only mean data that
-// could not be copied. Returns the streams that have filters, for the save to check.
-std::vector<QPDFObjectHandle> ParseEveryObject(QPDF& pdf) {
-  std::vector<QPDFObjectHandle> filtered;
+// could not be copied. Gives the streams that have filters, for the save to check, and those that
+// declare no data.
+void ParseEveryObject(QPDF& pdf, std::vector<QPDFObjectHandle>& filtered, std::vector<QPDFObjectHandle>& empty) {
   for (auto& object : pdf.getAllObjects()) {
-    if (object.isStream() && object.getDict().hasKey("/Filter")) {
+    if (!object.isStream()) {
+      continue;
+    }
+    auto dict = object.getDict();
+    if (dict.hasKey("/Filter")) {
       filtered.push_back(object);
     }
+    if (auto length = dict.getKey("/Length"); length.isInteger() && length.getIntValue() == 0) {
+      empty.push_back(object);
+    }
   }
-  return filtered;
 }
 
 // The objects that the document reaches from its trailer.
@@ -313,7 +321,8 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
                                                       static_cast<long long>(doc->pdf_->getObjectCount()) + 1));
       doc->repairs_.push_back("the trailer is missing: one was made for the catalog, object " + madeTrailer);
     }
-    doc->filteredStreams_ = ParseEveryObject(*doc->pdf_);
+    std::vector<QPDFObjectHandle> emptyStreams;
+    ParseEveryObject(*doc->pdf_, doc->filteredStreams_, emptyStreams);
     std::vector<QPDFObjectHandle> pages;
     try {
       pages = doc->pdf_->getAllPages();
@@ -331,6 +340,9 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
       acroForm = QPDFObjectHandle::newDictionary();
     }
     doc->form_.reset(new FormContext{*doc->pdf_, acroForm});
+    for (const auto& repaired : UnfilterEmptyStreams(emptyStreams)) {
+      doc->form_->Changed(repaired);
+    }
     const std::size_t unreadableFields = doc->CollectFields();
     for (const auto& warning : doc->pdf_->getWarnings()) {
       doc->repairs_.emplace_back(warning.what());

@@ -10,6 +10,7 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "platform/pdfview/EmptyStreams.h"
 #include "platform/pdfview/PdfDocument.h"
 #include "platform/pdfview/PdfTestFiles.h"
 #include "platform/pdfview/TextLayout.h"
@@ -85,25 +86,10 @@ void WriteForm(const std::string& path) {
   acro.getKey("/DR").getKey("/Font").replaceKey("/Helv", helv);
   acro.replaceKey("/DA", Handle::newString("/Helv 0 Tf 0 g"));
   pdf.getRoot().replaceKey("/AcroForm", acro);
+  UnfilterEmptyStreams(AllStreams(pdf));
   QPDFWriter writer(pdf, path.c_str());
   writer.setStaticID(true);
   writer.write();
-}
-
-// What a command printed; the test fails when it does not run to the end.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << command;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, n);
-  }
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
 }
 
 std::string Collapsed(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
@@ -126,20 +112,11 @@ class AppearanceTest : public ::testing::Test {
 protected:
   void SetUp() override { WriteForm(form_); }
 
-  std::unique_ptr<PdfDocument> Filled(const Pairs& pairs) {
-    std::unique_ptr<PdfDocument> doc;
-    const auto status = PdfDocument::Open(form_, "", OpenOptions{}, doc);
-    EXPECT_TRUE(status.ok()) << status.description;
-    if (doc) {
-      std::string result;
-      const auto run = doc->RunScript(FillScript(pairs), result);
-      EXPECT_TRUE(run.ok()) << run.description;
-    }
-    return doc;
-  }
+  std::unique_ptr<PdfDocument> Filled(const Pairs& pairs) { return testing::Filled(form_, pairs); }
 
   // The text a reader finds once the appearances are part of the page.
   std::string TextOnceFlattened(const std::string& filled) {
+    EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
     const std::string flat = scratch_ / "flat.pdf";
     Output("qpdf --flatten-annotations=all '" + filled + "' '" + flat + "'");
     return Output("pdftotext -enc UTF-8 '" + flat + "' -");
@@ -283,6 +260,41 @@ TEST_F(AppearanceTest, ASecondSaveEmbedsTheGlyphsDrawnSinceTheFirst) {
   const std::string text = TextOnceFlattened(second);
   EXPECT_NE(text.find("Αθήνα"), std::string::npos) << text;
   EXPECT_NE(text.find("Москва"), std::string::npos) << text;
+}
+
+TEST_F(AppearanceTest, EveryStreamOfASavedCopyDecodesWithItsOwnFilters) {
+  // A master whose empty page content claims to be compressed, as qpdf 11 writes it, and that
+  // holds an empty stream without a filter, which the same writer would compress to nothing.
+  {
+    QPDF pdf;
+    pdf.processFile(form_.c_str());
+    auto page = pdf.getAllPages().front();
+    auto content = page.getKey("/Contents");
+    content.replaceStreamData("", Handle::newName("/FlateDecode"), Handle::newNull());
+    content.setFilterOnWrite(false);
+    auto blank = Handle::newStream(&pdf, "");
+    blank.replaceDict(Handle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>"));
+    blank.setFilterOnWrite(false);
+    page.replaceKey("/Resources", Handle::parse("<< /XObject << >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Blank", blank);
+    QPDFWriter writer(pdf, form_.c_str());
+    writer.setStaticID(true);
+    writer.write();
+  }
+  ASSERT_NE(StreamsThatDoNotDecode(form_), "");
+  auto doc = Filled({{"Latin", "Zoë"}});
+  ASSERT_TRUE(doc);
+  const std::string filled = scratch_ / "filled.pdf";
+  ASSERT_TRUE(doc->Save(filled, true).ok());
+  doc.reset();
+  EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
+  QPDF pdf;
+  pdf.processFile(filled.c_str());
+  auto page = pdf.getAllPages().front();
+  for (auto stream : {page.getKey("/Contents"), page.getKey("/Resources").getKey("/XObject").getKey("/Blank")}) {
+    EXPECT_EQ(stream.getRawStreamData()->getSize(), 0u);
+    EXPECT_FALSE(stream.getDict().hasKey("/Filter")) << stream.getDict().unparse();
+  }
 }
 
 // Glyphs one unit wide, so widths count characters.
