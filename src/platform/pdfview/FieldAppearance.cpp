@@ -346,6 +346,7 @@ void Install(FormContext& form, QPDFObjectHandle widget, Box box, const std::str
   auto ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", stream);
   widget.replaceKey("/AP", ap);
+  form.Changed(widget);
 }
 
 bool Rotated(QPDFObjectHandle widget) {

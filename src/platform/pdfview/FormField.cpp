@@ -51,6 +51,13 @@ void FormContext::RequestViewerAppearances() {
 void FormContext::Changed(const QPDFObjectHandle& object) {
   if (object.isIndirect()) {
     changed.insert(object.getObjGen());
+    return;
+  }
+  for (const auto& [direct, holder] : holders) {
+    if (direct.isSameObjectAs(object)) {
+      Changed(holder);
+      return;
+    }
   }
 }
 
@@ -212,10 +219,12 @@ void FormField::SetButtonState(FormContext& form, const std::string& state) {
   // /V on the field, /AS on every widget: a widget shows its on-state when that is the value.
   const bool off = state == "Off" || state.empty();
   node_.replaceKey("/V", QPDFObjectHandle::newName(off ? "/Off" : "/" + state));
+  form.Changed(node_);
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
     const auto on = OnState(static_cast<int>(i));
     const bool show = !off && on && *on == state;
     widgets_[i].replaceKey("/AS", QPDFObjectHandle::newName(show ? "/" + state : "/Off"));
+    form.Changed(widgets_[i]);
     auto normal = widgets_[i].getKey("/AP").getKey("/N");
     const std::string needed = show ? "/" + state : "/Off";
     if (!normal.isDictionary() || (!normal.hasKey(needed) && show)) {
@@ -264,6 +273,7 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
   }
   case FieldKind::Text:
     node_.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first));
+    form.Changed(node_);
     RedrawText(form);
     return;
   case FieldKind::ComboBox:
@@ -297,6 +307,7 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
       }
       node_.replaceKey("/I", array);
     }
+    form.Changed(node_);
     RedrawText(form);
     return;
   }

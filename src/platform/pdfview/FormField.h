@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -42,6 +43,9 @@ struct FormContext {
   // the fill are told apart by number at save.
   std::set<QPDFObjGen> changed;
   void Changed(const QPDFObjectHandle& object);
+  // Direct dictionaries that operations change (a field inside /Kids, the form dictionary inside
+  // the catalog), each with the object that holds it: a change to one is a change to its holder.
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> holders;
 };
 
 class FormField {

@@ -203,6 +203,9 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
       acroForm = QPDFObjectHandle::newDictionary();
     }
     doc->form_.reset(new FormContext{*doc->pdf_, acroForm});
+    if (!acroForm.isIndirect()) {
+      doc->form_->holders.emplace_back(acroForm, doc->pdf_->getRoot());
+    }
     const std::size_t unreadableFields = doc->CollectFields();
     for (const auto& warning : doc->pdf_->getWarnings()) {
       doc->repairs_.emplace_back(warning.what());
@@ -235,7 +238,7 @@ std::size_t PdfDocument::CollectFields() {
     PdfDocument& doc;
     std::set<QPDFObjGen>& seen;
     std::size_t unreadable = 0;
-    void Visit(QPDFObjectHandle node, const std::string& parentName, int depth) {
+    void Visit(QPDFObjectHandle node, const std::string& parentName, int depth, QPDFObjectHandle holder) {
       if (!node.isDictionary()) {
         ++unreadable;
         return;
@@ -262,21 +265,33 @@ std::size_t PdfDocument::CollectFields() {
           }
         }
       }
+      // A change to a direct field or widget is a change to the object that holds it.
+      if (!node.isIndirect()) {
+        doc.form_->holders.emplace_back(node, holder);
+      } else {
+        holder = node;
+      }
       if (children.empty()) {
         if (t.isString() || node.hasKey("/FT")) {
           doc.fields_.emplace_back(node, name);
+          for (const auto& widget : doc.fields_.back().widgets()) {
+            if (!widget.isIndirect() && !widget.isSameObjectAs(node)) {
+              doc.form_->holders.emplace_back(widget, holder);
+            }
+          }
         }
         return;
       }
       for (const auto& child : children) {
-        Visit(child, name, depth + 1);
+        Visit(child, name, depth + 1, holder);
       }
     }
   } walker{*this, seen};
   auto fields = form_->acroForm.getKey("/Fields");
   if (fields.isArray()) {
+    const auto holder = form_->acroForm.isIndirect() ? form_->acroForm : pdf_->getRoot();
     for (auto top : fields.aitems()) {
-      walker.Visit(top, "", 0);
+      walker.Visit(top, "", 0, holder);
     }
   }
   return walker.unreadable;
