@@ -329,7 +329,7 @@ std::string Deflated(const std::string& data) {
 
 void Install(FormContext& form, QPDFObjectHandle widget, Box box, const std::string& content,
              QPDFObjectHandle resources) {
-  auto stream = QPDFObjectHandle::newStream(&form.pdf);
+  auto stream = form.made.Stream();
   if (const auto deflated = Deflated(content); !deflated.empty()) {
     stream.replaceStreamData(deflated, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
@@ -556,7 +556,7 @@ private:
 
   EmbeddedFonts& Embedded() {
     if (!form_.embeddedFonts) {
-      form_.embeddedFonts = std::make_shared<EmbeddedFonts>(form_.pdf);
+      form_.embeddedFonts = std::make_shared<EmbeddedFonts>(form_.pdf, form_.made);
     }
     return *form_.embeddedFonts;
   }

@@ -12,6 +12,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "platform/pdfview/NewObjects.h"
+
 namespace quorin::pdfview {
 
 class EmbeddedFonts;
@@ -35,6 +37,8 @@ struct ChoiceItem {
 struct FormContext {
   QPDF& pdf;
   QPDFObjectHandle acroForm;
+  // Where the fill's new objects come from.
+  NewObjects made{pdf};
   // Fallback fonts the appearances drew in, made on first use.
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
   // Set once a value was left for the reader to draw (NeedAppearances).
