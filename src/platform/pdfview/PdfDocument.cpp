@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -180,43 +181,13 @@ ViewerStatus PdfDocument::OpenBytes(std::string bytes, const std::string& descri
 ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::string& password,
                                const std::string& description, const OpenOptions& options) {
   try {
-    doc->pdf_ = std::make_unique<QPDF>();
-    // A damaged file is rebuilt as readers rebuild it (qpdf's recovery scans for the objects when
-    // the cross-references are wrong); what was repaired is kept for the open event.
-    doc->pdf_->setSuppressWarnings(true);
-    if (options.readWhole) {
-      doc->pdf_->processMemoryFile(description.c_str(), doc->bytes_.data(), doc->bytes_.size(),
-                                   password.empty() ? nullptr : password.c_str());
-    } else {
-      doc->pdf_->processFile(doc->path_.c_str(), password.empty() ? nullptr : password.c_str());
-    }
-    doc->filteredStreams_ = ParseEveryObject(*doc->pdf_);
-    std::vector<std::size_t> unreadablePages;
-    const auto& pages = doc->pdf_->getAllPages();
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (!QPDFObjectHandle(pages[i]).isDictionary()) {
-        unreadablePages.push_back(i + 1);
+    // A master whose cross-reference holds is read no further than the fill needs and saved as an
+    // update on its bytes, so a fill of a long document stays short and a signature stays valid.
+    // Damage seen on the way reads it again whole, as a file that needs repair.
+    if (!doc->ReadForUpdate(password, description, options)) {
+      if (auto status = doc->ReadWhole(password, description, options); !status.ok()) {
+        return status;
       }
-    }
-    auto acroForm = doc->pdf_->getRoot().getKey("/AcroForm");
-    if (!acroForm.isDictionary()) {
-      acroForm = QPDFObjectHandle::newDictionary();
-    }
-    doc->form_.reset(new FormContext{*doc->pdf_, acroForm});
-    if (!acroForm.isIndirect()) {
-      doc->form_->holders.emplace_back(acroForm, doc->pdf_->getRoot());
-    }
-    const std::size_t unreadableFields = doc->CollectFields();
-    for (const auto& warning : doc->pdf_->getWarnings()) {
-      doc->repairs_.emplace_back(warning.what());
-    }
-    // Parts that were lost in a repair stay lost; in a sound file an empty reference is just empty.
-    if (!doc->repairs_.empty()) {
-      if (unreadablePages.size() == pages.size()) {
-        return ViewerStatus::Fail(ViewerError::DamagedPdf, "The PDF document is damaged: " + description +
-                                                               ": no page can be read (" + doc->repairs_.front() + ")");
-      }
-      doc->losses_ = LossText(unreadablePages, unreadableFields);
     }
   } catch (const QPDFExc& e) {
     return FromQpdfError(e);
@@ -228,6 +199,136 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
     return ViewerStatus::Fail(ViewerError::ScriptMemory, "The script engine could not be started");
   }
   BindDocumentScript(doc->heap_->context(), *doc);
+  return ViewerStatus::Ok();
+}
+
+void PdfDocument::Process(const std::string& password, const std::string& description, const OpenOptions& options) {
+  update_.reset();
+  fields_.clear();
+  form_.reset();
+  pdf_ = std::make_unique<QPDF>();
+  // A damaged file is rebuilt as readers rebuild it (qpdf's recovery scans for the objects when
+  // the cross-references are wrong); what was repaired is kept for the open event.
+  pdf_->setSuppressWarnings(true);
+  if (options.readWhole) {
+    pdf_->processMemoryFile(description.c_str(), bytes_.data(), bytes_.size(),
+                            password.empty() ? nullptr : password.c_str());
+  } else {
+    pdf_->processFile(path_.c_str(), password.empty() ? nullptr : password.c_str());
+  }
+}
+
+void PdfDocument::MakeForm() {
+  auto root = pdf_->getRoot();
+  auto acroForm = root.getKey("/AcroForm");
+  if (!acroForm.isDictionary()) {
+    acroForm = QPDFObjectHandle::newDictionary();
+  }
+  form_.reset(new FormContext{*pdf_, acroForm});
+  if (!acroForm.isIndirect()) {
+    form_->holders.emplace_back(acroForm, root);
+  }
+}
+
+bool PdfDocument::ReadForUpdate(const std::string& password, const std::string& description,
+                                const OpenOptions& options) {
+  // The master's bytes as they are now, whatever later happens to the file.
+  std::optional<MasterBytes> master;
+  if (options.readWhole) {
+    master = MasterBytes::InMemory(bytes_);
+  } else {
+    bool ok = false;
+    master = MasterBytes::FromDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC), ok);
+    if (!ok) {
+      return false;
+    }
+  }
+  try {
+    Process(password, description, options);
+    if (pdf_->anyWarnings()) {
+      return false;
+    }
+    update_ = IncrementalUpdate::ForMaster(*pdf_, std::move(*master));
+    if (update_ == nullptr) {
+      return false;
+    }
+    MakeForm();
+    CollectFields();
+    if (FormPagesRead() && !pdf_->anyWarnings()) {
+      return true;
+    }
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password) {
+      throw;
+    }
+  } catch (const std::exception&) {
+  }
+  update_.reset();
+  return false;
+}
+
+// The pages the form sits on read to their end: the page tree's root, each widget's page and the
+// nodes above it, and the pages' content. Damage there is damage to the form, which the copy must
+// not carry on as if it were whole.
+bool PdfDocument::FormPagesRead() {
+  if (!pdf_->getRoot().getKey("/Pages").isDictionary()) {
+    return false;
+  }
+  std::set<QPDFObjGen> nodes;
+  std::vector<QPDFObjectHandle> contents;
+  for (const auto& field : fields_) {
+    for (auto widget : field.widgets()) {
+      auto node = widget.getKey("/P");
+      for (int depth = 0; depth < 64 && node.isIndirect() && nodes.insert(node.getObjGen()).second; ++depth) {
+        if (!node.isDictionary()) {
+          return false;
+        }
+        auto content = node.getKey("/Contents");
+        if (content.isArray()) {
+          for (auto& part : content.aitems()) {
+            contents.push_back(part);
+          }
+        } else {
+          contents.push_back(content);
+        }
+        node = node.getKey("/Parent");
+      }
+    }
+  }
+  for (auto& content : contents) {
+    Pl_Discard discard;
+    bool attempted = false;
+    if (content.isStream() && !content.pipeStreamData(&discard, &attempted, 0, qpdf_dl_generalized, true)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ViewerStatus PdfDocument::ReadWhole(const std::string& password, const std::string& description,
+                                    const OpenOptions& options) {
+  Process(password, description, options);
+  filteredStreams_ = ParseEveryObject(*pdf_);
+  std::vector<std::size_t> unreadablePages;
+  const auto& pages = pdf_->getAllPages();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!QPDFObjectHandle(pages[i]).isDictionary()) {
+      unreadablePages.push_back(i + 1);
+    }
+  }
+  MakeForm();
+  const std::size_t unreadableFields = CollectFields();
+  for (const auto& warning : pdf_->getWarnings()) {
+    repairs_.emplace_back(warning.what());
+  }
+  // Parts that were lost in a repair stay lost; in a sound file an empty reference is just empty.
+  if (!repairs_.empty()) {
+    if (unreadablePages.size() == pages.size()) {
+      return ViewerStatus::Fail(ViewerError::DamagedPdf, "The PDF document is damaged: " + description +
+                                                             ": no page can be read (" + repairs_.front() + ")");
+    }
+    losses_ = LossText(unreadablePages, unreadableFields);
+  }
   return ViewerStatus::Ok();
 }
 
@@ -347,13 +448,18 @@ ViewerStatus PdfDocument::Save(const std::string& path, bool replace) {
     return ViewerStatus::Fail(ViewerError::SaveFailed, "The document cannot be saved to '" + path + "': " + why);
   };
   try {
-    if (const auto bad = UndecodableStream(*pdf_, filteredStreams_); !bad.empty()) {
-      return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+    if (update_ != nullptr) {
+      pdf_->getWarnings();   // drops earlier ones
+      update_->Write(*pdf_, form_->changed, file);
+    } else {
+      if (const auto bad = UndecodableStream(*pdf_, filteredStreams_); !bad.empty()) {
+        return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+      }
+      pdf_->getWarnings();
+      QPDFWriter writer(*pdf_);
+      writer.setOutputFile(path.c_str(), file, false);
+      writer.write();
     }
-    pdf_->getWarnings();   // drops earlier ones
-    QPDFWriter writer(*pdf_);
-    writer.setOutputFile(path.c_str(), file, false);
-    writer.write();
     // qpdf writes what it could not read as empty data with a warning: such a copy must not
     // replace the user's file.
     const auto warnings = pdf_->getWarnings();

@@ -159,7 +159,7 @@ protected:
     SysFreeString(result);
     if (outcome.filled) {
       Text destination(to);
-      outcome.saved = viewer_->SaveDocument(id, destination.b, kSaveOptionFullRewrite, kSaveFlagReplace) == S_OK;
+      outcome.saved = viewer_->SaveDocument(id, destination.b, kSaveOptionCopy, kSaveFlagReplace) == S_OK;
     }
     if (!outcome.saved) {
       outcome.why = TakeErrorDescription();
