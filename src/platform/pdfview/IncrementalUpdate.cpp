@@ -90,6 +90,10 @@ public:
     if (!pdf.isEncrypted(r_, p, v_, streams_, strings_, file)) {
       return true;
     }
+    if (v_ < 4) {
+      // Crypt filters, and with them qpdf's methods, came with version 4: before, all is RC4.
+      streams_ = strings_ = QPDF::e_rc4;
+    }
     key_ = pdf.getEncryptionKey();
     active_ = true;
     return streams_ != QPDF::e_unknown && strings_ != QPDF::e_unknown && !key_.empty();
