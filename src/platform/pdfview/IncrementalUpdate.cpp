@@ -196,24 +196,25 @@ std::string MasterBytes::Read(std::size_t offset, std::size_t length) const {
   return out;
 }
 
-bool MasterBytes::CopyTo(std::FILE* out) const {
+std::string MasterBytes::CopyTo(std::FILE* out) const {
   if (fd_ < 0) {
-    return std::fwrite(memory_.data(), 1, memory_.size(), out) == memory_.size();
+    return std::fwrite(memory_.data(), 1, memory_.size(), out) == memory_.size() ? std::string() : std::strerror(errno);
   }
   std::vector<char> chunk(1 << 20);
   for (std::size_t at = 0; at < size_;) {
     const ssize_t got = ::pread(fd_, chunk.data(), std::min(chunk.size(), size_ - at), static_cast<off_t>(at));
-    if (got <= 0) {
-      // The file became shorter than it was at the open.
-      errno = got == 0 ? EIO : errno;
-      return false;
+    if (got == 0) {
+      return "its file became shorter after it was opened";
+    }
+    if (got < 0) {
+      return std::strerror(errno);
     }
     if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), out) != static_cast<std::size_t>(got)) {
-      return false;
+      return std::strerror(errno);
     }
     at += static_cast<std::size_t>(got);
   }
-  return true;
+  return {};
 }
 
 IncrementalUpdate::IncrementalUpdate(MasterBytes bytes) : bytes_(std::move(bytes)) {}
@@ -319,8 +320,8 @@ std::string IncrementalUpdate::UnparseDictionary(std::map<std::string, QPDFObjec
 }
 
 void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, std::FILE* out) const {
-  if (!bytes_.CopyTo(out)) {
-    throw std::runtime_error(std::string("the form's bytes cannot be copied: ") + std::strerror(errno));
+  if (const auto error = bytes_.CopyTo(out); !error.empty()) {
+    throw std::runtime_error("the master's bytes cannot be copied: " + error);
   }
   // The changed objects, and those made since the open that they reach: what the fill made but
   // dropped again (an appearance drawn twice) is left out.

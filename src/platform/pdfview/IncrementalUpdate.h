@@ -27,8 +27,8 @@ public:
   std::size_t size() const { return size_; }
   // Up to `length` bytes from `offset` (fewer at the end).
   std::string Read(std::size_t offset, std::size_t length) const;
-  // All of them to `out`; false with `errno` set when a read or a write fails.
-  bool CopyTo(std::FILE* out) const;
+  // All of them to `out`; empty, or what failed.
+  std::string CopyTo(std::FILE* out) const;
 
 private:
   MasterBytes() = default;
