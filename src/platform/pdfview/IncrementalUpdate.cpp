@@ -61,10 +61,8 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-using Offsets = std::vector<std::pair<QPDFObjGen, std::size_t>>;
-
 // The runs of consecutive object numbers, as [first, end) into `offsets`: one subsection each.
-std::vector<std::pair<std::size_t, std::size_t>> Runs(const Offsets& offsets) {
+std::vector<std::pair<std::size_t, std::size_t>> Runs(const IncrementalUpdate::Offsets& offsets) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     if (runs.empty() || offsets[i].first.getObj() != offsets[i - 1].first.getObj() + 1) {
@@ -319,16 +317,13 @@ std::string IncrementalUpdate::UnparseDictionary(std::map<std::string, QPDFObjec
   return out + ">>";
 }
 
-void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, std::FILE* out) const {
-  if (const auto error = bytes_.CopyTo(out); !error.empty()) {
-    throw std::runtime_error("the master's bytes cannot be copied: " + error);
-  }
-  // The changed objects, and those made since the open that they reach: what the fill made but
-  // dropped again (an appearance drawn twice) is left out.
-  std::set<QPDFObjGen> written;
+// The changed objects, and those made since the open that they reach: what the fill made but
+// dropped again (an appearance drawn twice) is left out.
+std::set<QPDFObjGen> IncrementalUpdate::Reached(QPDF& pdf, const std::set<QPDFObjGen>& changed) const {
+  std::set<QPDFObjGen> reached;
   std::vector<QPDFObjectHandle> pending;
   for (const auto& og : changed) {
-    if (written.insert(og).second) {
+    if (reached.insert(og).second) {
       pending.push_back(pdf.getObject(og));
     }
   }
@@ -337,7 +332,7 @@ void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, st
     pending.pop_back();
     auto visit = [&](QPDFObjectHandle& item) {
       if (item.isIndirect()) {
-        if (item.getObjectID() > lastObject_ && written.insert(item.getObjGen()).second) {
+        if (item.getObjectID() > lastObject_ && reached.insert(item.getObjGen()).second) {
           pending.push_back(item);
         }
       } else if (item.isDictionary() || item.isArray()) {
@@ -357,45 +352,36 @@ void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, st
       }
     }
   }
-  if (written.empty()) {
-    return;
-  }
+  return reached;
+}
 
-  std::string update;
-  const char last = bytes_.size() > 0 ? bytes_.Read(bytes_.size() - 1, 1).front() : '\n';
-  if (last != '\n' && last != '\r') {
-    update += '\n';
+// "N G obj ... endobj" of one object, encrypted as the master is.
+std::string IncrementalUpdate::ObjectText(QPDF& pdf, QPDFObjGen og) const {
+  auto object = pdf.getObject(og);
+  std::string text = std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " obj\n";
+  if (!object.isStream()) {
+    return text + Unparse(object, og, true) + "\nendobj\n";
   }
-  Offsets offsets;
-  auto position = [&] { return bytes_.size() + update.size() - headerAt_; };
-  int highest = 0;
-  for (const auto& og : written) {
-    auto object = pdf.getObject(og);
-    offsets.emplace_back(og, position());
-    highest = std::max(highest, og.getObj());
-    update += std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " obj\n";
-    if (!object.isStream()) {
-      update += Unparse(object, og, true) + "\nendobj\n";
-      continue;
-    }
-    // The data first: a font subset's provider completes the dictionary as it gives the data.
-    std::string data;
-    Pl_String sink("update", nullptr, data);
-    bool attempted = false;
-    if (!object.pipeStreamData(&sink, &attempted, 0, qpdf_dl_none, true)) {
-      throw std::runtime_error("the data of object " + og.unparse(' ') + " cannot be read");
-    }
-    auto dict = object.getDict().getDictAsMap();
-    if (data.empty()) {
-      // Empty data satisfies no filter.
-      dict.erase("/Filter");
-      dict.erase("/DecodeParms");
-    }
-    data = cipher_->Stream(og, data);
-    dict["/Length"] = QPDFObjectHandle::newInteger(static_cast<long long>(data.size()));
-    update += UnparseDictionary(std::move(dict), og) + "\nstream\n" + data + "\nendstream\nendobj\n";
+  // The data first: a font subset's provider completes the dictionary as it gives the data.
+  std::string data;
+  Pl_String sink("update", nullptr, data);
+  bool attempted = false;
+  if (!object.pipeStreamData(&sink, &attempted, 0, qpdf_dl_none, true)) {
+    throw std::runtime_error("the data of object " + og.unparse(' ') + " cannot be read");
   }
+  auto dict = object.getDict().getDictAsMap();
+  if (data.empty()) {
+    // Empty data satisfies no filter.
+    dict.erase("/Filter");
+    dict.erase("/DecodeParms");
+  }
+  data = cipher_->Stream(og, data);
+  dict["/Length"] = QPDFObjectHandle::newInteger(static_cast<long long>(data.size()));
+  return text + UnparseDictionary(std::move(dict), og) + "\nstream\n" + data + "\nendstream\nendobj\n";
+}
 
+// The cross-reference section of the master's kind at `at`, its trailer and the file's end.
+std::string IncrementalUpdate::Section(QPDF& pdf, Offsets offsets, std::size_t at) const {
   auto trailer = pdf.getTrailer();
   std::string keys;
   for (const char* key : {"/Root", "/Info", "/ID", "/Encrypt"}) {
@@ -406,25 +392,25 @@ void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, st
     }
   }
   keys += "/Prev " + std::to_string(lastSection_);
-  const long long size = std::max<long long>(size_, highest + 1);
-  const std::size_t section = position();
+  const long long size = std::max<long long>(size_, offsets.back().first.getObj() + 1);
+  std::string out;
   if (!streamSection_) {
-    update += "xref\n";
+    out += "xref\n";
     for (const auto& [first, end] : Runs(offsets)) {
-      update += std::to_string(offsets[first].first.getObj()) + " " + std::to_string(end - first) + "\n";
+      out += std::to_string(offsets[first].first.getObj()) + " " + std::to_string(end - first) + "\n";
       for (std::size_t i = first; i < end; ++i) {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", offsets[i].second, offsets[i].first.getGen());
-        update += entry;
+        out += entry;
       }
     }
-    update += "trailer\n<< /Size " + std::to_string(size) + " " + keys + " >>\n";
+    out += "trailer\n<< /Size " + std::to_string(size) + " " + keys + " >>\n";
   } else {
     // The section's own stream takes the next number; it is never encrypted.
     const int self = static_cast<int>(size);
-    offsets.emplace_back(QPDFObjGen(self, 0), section);
+    offsets.emplace_back(QPDFObjGen(self, 0), at);
     int width = 1;
-    while (width < 8 && (section >> (8 * width)) != 0) {
+    while (width < 8 && (at >> (8 * width)) != 0) {
       ++width;
     }
     std::string index;
@@ -440,11 +426,34 @@ void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, st
       data += static_cast<char>((og.getGen() >> 8) & 0xFF);
       data += static_cast<char>(og.getGen() & 0xFF);
     }
-    update += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(self + 1) + " /W [1 " +
-              std::to_string(width) + " 2] /Index [" + index + "] " + keys + " /Length " +
-              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    out += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(self + 1) + " /W [1 " +
+           std::to_string(width) + " 2] /Index [" + index + "] " + keys + " /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream\nendobj\n";
   }
-  update += "startxref\n" + std::to_string(section) + "\n%%EOF\n";
+  return out + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+}
+
+void IncrementalUpdate::Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, std::FILE* out) const {
+  if (const auto error = bytes_.CopyTo(out); !error.empty()) {
+    throw std::runtime_error("the master's bytes cannot be copied: " + error);
+  }
+  const auto written = Reached(pdf, changed);
+  if (written.empty()) {
+    return;
+  }
+  std::string update;
+  const std::string last = bytes_.Read(bytes_.size() - 1, 1);
+  if (last != "\n" && last != "\r") {
+    update += '\n';
+  }
+  // Offsets count from the header, as the master's do.
+  auto position = [&] { return bytes_.size() + update.size() - headerAt_; };
+  Offsets offsets;
+  for (const auto& og : written) {
+    offsets.emplace_back(og, position());
+    update += ObjectText(pdf, og);
+  }
+  update += Section(pdf, std::move(offsets), position());
   if (std::fwrite(update.data(), 1, update.size(), out) != update.size()) {
     throw std::runtime_error(std::strerror(errno));
   }

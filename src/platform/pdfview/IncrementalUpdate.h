@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 
@@ -54,9 +56,15 @@ public:
   IncrementalUpdate(const IncrementalUpdate&) = delete;
   IncrementalUpdate& operator=(const IncrementalUpdate&) = delete;
 
+  // Each object the update holds, with where it starts.
+  using Offsets = std::vector<std::pair<QPDFObjGen, std::size_t>>;
+
 private:
   class Cipher;
   explicit IncrementalUpdate(MasterBytes bytes);
+  std::set<QPDFObjGen> Reached(QPDF& pdf, const std::set<QPDFObjGen>& changed) const;
+  std::string ObjectText(QPDF& pdf, QPDFObjGen og) const;
+  std::string Section(QPDF& pdf, Offsets offsets, std::size_t at) const;
   std::string Unparse(QPDFObjectHandle object, QPDFObjGen owner, bool top) const;
   std::string UnparseDictionary(std::map<std::string, QPDFObjectHandle> items, QPDFObjGen owner) const;
 
