@@ -332,7 +332,7 @@ std::set<QPDFObjGen> IncrementalUpdate::Reached(QPDF& pdf, const std::set<QPDFOb
     pending.pop_back();
     auto visit = [&](QPDFObjectHandle& item) {
       if (item.isIndirect()) {
-        if (item.getObjectID() > lastObject_ && reached.insert(item.getObjGen()).second) {
+        if (!InMaster(item.getObjGen()) && reached.insert(item.getObjGen()).second) {
           pending.push_back(item);
         }
       } else if (item.isDictionary() || item.isArray()) {

@@ -51,6 +51,8 @@ public:
   // and every object made since the open that they reach, encrypted as the master is. Throws
   // std::runtime_error saying what failed.
   void Write(QPDF& pdf, const std::set<QPDFObjGen>& changed, std::FILE* out) const;
+  // Whether the object is one of the master's, not one made since the open.
+  bool InMaster(QPDFObjGen og) const { return og.getObj() <= lastObject_; }
 
   ~IncrementalUpdate();
   IncrementalUpdate(const IncrementalUpdate&) = delete;

@@ -305,6 +305,33 @@ bool PdfDocument::FormPagesRead() {
   return true;
 }
 
+// The widgets' appearances that the copy takes from the master as they are: the update carries
+// them unread, so they are checked as a whole rewrite checks every stream.
+std::vector<QPDFObjectHandle> PdfDocument::KeptAppearances() {
+  std::vector<QPDFObjectHandle> kept;
+  auto add = [&](QPDFObjectHandle o) {
+    if (o.isStream() && update_->InMaster(o.getObjGen())) {
+      kept.push_back(o);
+    }
+  };
+  for (const auto& field : fields_) {
+    for (auto widget : field.widgets()) {
+      auto appearances = widget.getKey("/AP");
+      for (const char* kind : {"/N", "/D", "/R"}) {
+        auto appearance = appearances.getKey(kind);
+        if (appearance.isDictionary() && !appearance.isStream()) {
+          for (auto& state : appearance.ditems()) {
+            add(state.second);
+          }
+        } else {
+          add(appearance);
+        }
+      }
+    }
+  }
+  return kept;
+}
+
 ViewerStatus PdfDocument::ReadWhole(const std::string& password, const std::string& description,
                                     const OpenOptions& options) {
   Process(password, description, options);
@@ -449,6 +476,10 @@ ViewerStatus PdfDocument::Save(const std::string& path, bool replace) {
   };
   try {
     if (update_ != nullptr) {
+      auto kept = KeptAppearances();
+      if (const auto bad = UndecodableStream(*pdf_, kept); !bad.empty()) {
+        return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+      }
       pdf_->getWarnings();   // drops earlier ones
       update_->Write(*pdf_, form_->changed, file);
     } else {

@@ -66,6 +66,7 @@ private:
   // False when the master needs repair: then nothing of this read is kept.
   bool ReadForUpdate(const std::string& password, const std::string& description, const OpenOptions& options);
   bool FormPagesRead();
+  std::vector<QPDFObjectHandle> KeptAppearances();
   ViewerStatus ReadWhole(const std::string& password, const std::string& description, const OpenOptions& options);
   // Returns how many entries of the field tree are not fields that can be read.
   std::size_t CollectFields();

@@ -415,6 +415,40 @@ TEST_F(IncrementalSaveTest, OnlyAMasterThatNeedsNoRepairIsSavedAsAnUpdate) {
   }
 }
 
+// A check box's appearance that the fill keeps reaches the copy as the master holds it: one whose
+// data no longer decodes is refused as a whole rewrite refuses it, and the destination stays.
+TEST_F(IncrementalSaveTest, AKeptAppearanceThatDoesNotDecodeIsNotSaved) {
+  std::string bytes = ReadFile(SampleForm());
+  int appearance = 0;
+  {
+    QPDF pdf;
+    pdf.processFile(SampleForm().c_str());
+    for (auto& field : QPDFAcroFormDocumentHelper(pdf).getFormFields()) {
+      if (field.getFullyQualifiedName() == "MagazinesChk") {
+        appearance = field.getObjectHandle().getKey("/AP").getKey("/N").getKey("/Yes").getObjectID();
+      }
+    }
+  }
+  ASSERT_NE(appearance, 0);
+  const auto object = bytes.find("\n" + std::to_string(appearance) + " 0 obj");
+  const auto data = bytes.find("stream\n", object) + 7;
+  bytes.replace(data + (bytes.find("endstream", data) - data) / 3, 8, std::string(8, '\xFF'));
+  const std::string master = scratch_ / "master.pdf";
+  WriteFile(master, bytes);
+  const std::string copy = scratch_ / "copy.pdf";
+  WriteFile(copy, "what the destination held");
+
+  auto doc = OpenForm(master);
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->savesUpdate());
+  Fill(*doc, SamplePairs());
+  const auto status = doc->Save(copy, true);
+  EXPECT_EQ(status.error, ViewerError::SaveFailed);
+  EXPECT_NE(status.description.find("object " + std::to_string(appearance) + " 0 cannot be decoded"), std::string::npos)
+      << status.description;
+  EXPECT_EQ(ReadFile(copy), "what the destination held");
+}
+
 // A form dictionary that is part of the catalog: the value left for the reader to draw sets its
 // NeedAppearances, which reaches the copy only as a new catalog.
 TEST_F(IncrementalSaveTest, EveryObjectTheFillChangesIsRecordedAndReachesTheCopy) {
