@@ -295,14 +295,7 @@ bool PdfDocument::FormPagesRead() {
       }
     }
   }
-  for (auto& content : contents) {
-    Pl_Discard discard;
-    bool attempted = false;
-    if (content.isStream() && !content.pipeStreamData(&discard, &attempted, 0, qpdf_dl_generalized, true)) {
-      return false;
-    }
-  }
-  return true;
+  return UndecodableStream(*pdf_, contents).empty();
 }
 
 // The widgets' appearances that the copy takes from the master as they are: the update carries

@@ -175,12 +175,6 @@ protected:
   RecordingSink sink_;
 };
 
-const Pairs& OtherFormPairs() {
-  static const Pairs pairs = {{"Name", "Both of us"}, {"Agree", "Yes"},    {"Direction", "1"},
-                              {"Colour", "Blue"},     {"Fruit", "banana"}, {"Comment", "Crème brûlée"}};
-  return pairs;
-}
-
 // The text fields of a form's pairs: what a reader of the filled copy must find in them.
 std::map<std::string, std::string> TextValues(const Pairs& pairs) {
   std::map<std::string, std::string> values;

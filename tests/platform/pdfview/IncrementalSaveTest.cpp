@@ -71,12 +71,6 @@ std::string PythonWithPypdf() {
 
 std::string OtherProducerForm() { return SourceDir() + "/tests/platform/pdfview/data/other-producer-form.pdf"; }
 
-const Pairs& OtherFormPairs() {
-  static const Pairs pairs = {{"Name", "Both of us"}, {"Agree", "Yes"},    {"Direction", "1"},
-                              {"Colour", "Blue"},     {"Fruit", "banana"}, {"Comment", "Crème brûlée"}};
-  return pairs;
-}
-
 // What a reader must find in the other form after OtherFormPairs.
 const std::map<std::string, std::string>& OtherFormValues() {
   static const std::map<std::string, std::string> values = {
@@ -346,17 +340,9 @@ TEST_F(IncrementalSaveTest, AnEncryptedMasterGetsAnUpdateEncryptedAsItIs) {
     ASSERT_TRUE(doc->Save(copy, false).ok());
     EXPECT_TRUE(BeginsWith(ReadFile(copy), ReadFile(master)));
 
-    QPDF reread;
-    reread.processFile(copy.c_str(), password.c_str());
-    EXPECT_FALSE(reread.anyWarnings());
-    QPDFAcroFormDocumentHelper acro(reread);
-    std::map<std::string, std::string> values;
-    for (auto& f : acro.getFormFields()) {
-      auto v = f.getValue();
-      values[f.getFullyQualifiedName()] = v.isName() ? v.getName() : f.getValueAsString();
-    }
+    auto values = ReadFields(copy, password);
     EXPECT_EQ(values["Name"], "Ωμέγα (Omega)");
-    EXPECT_EQ(values["Agree"], "/Yes");
+    EXPECT_EQ(values["Agree"], "Yes");
     EXPECT_EQ(values["Fruit"], "cherry");
     EXPECT_EQ(RunTool("qpdf --password=" + password + " --check '" + copy + "'").status, 0);
     const std::string flat = copy + ".flat.pdf";
