@@ -37,7 +37,8 @@ struct ChoiceItem {
 struct FormContext {
   QPDF& pdf;
   QPDFObjectHandle acroForm;
-  // Where the fill's new objects come from.
+  // Where the fill's new objects come from: qpdf's own newStream and makeIndirectObject first read
+  // every object of the file.
   NewObjects made{pdf};
   // Fallback fonts the appearances drew in, made on first use.
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
