@@ -215,7 +215,7 @@ void BM_BareFill(benchmark::State& state)
         BSTR result = nullptr;
         if (viewer->OpenDocument(in, password, &id, 0) != S_OK ||
             viewer->RunJavaScript(script, &result, id, 0) != S_OK ||
-            viewer->SaveDocument(id, out, pdfview::kSaveOptionFullRewrite, pdfview::kSaveFlagReplace) != S_OK) {
+            viewer->SaveDocument(id, out, pdfview::kSaveOptionCopy, pdfview::kSaveFlagReplace) != S_OK) {
             state.SkipWithError("the fill failed");
         }
         SysFreeString(result);

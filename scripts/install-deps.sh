@@ -9,7 +9,7 @@ packages=(
   libqpdf-dev duktape-dev
   libsqlite3-dev libicu-dev libsimpleini-dev
   poppler-utils fonts-dejavu-core fonts-droid-fallback libharfbuzz-dev libfontconfig-dev qpdf
-  python3-pypdf
+  python3-pypdf libnss3-tools mupdf-tools
   xvfb xdotool x11-utils libxcb1-dev libxcb-damage0-dev openbox
 )
 if [ "${QUORIN_EXTRA_PACKAGES:-}" != "" ]; then

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   int status = 1;
   if (viewer->SetProperty(property, zero, 0) == S_OK && viewer->OpenDocument(in, password, &id, 0) == S_OK) {
     if (viewer->RunJavaScript(script, &result, id, 0) == S_OK &&
-        viewer->SaveDocument(id, out, pdfview::kSaveOptionFullRewrite, pdfview::kSaveFlagReplace) == S_OK) {
+        viewer->SaveDocument(id, out, pdfview::kSaveOptionCopy, pdfview::kSaveFlagReplace) == S_OK) {
       status = 0;
     }
     viewer->CloseDocument(id, pdfview::kCloseFlagDiscard);

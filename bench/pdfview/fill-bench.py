@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Whole-process benchmark of one form fill (open, script, save, close) through the viewer control,
 against the floor (a plain `qpdf IN OUT` rewrite) and `pdftk IN fill_form VALUES output OUT`, on the
-sample form and on the form followed by 3000 pages. Prints medians of wall time and peak RSS and
-the ratios; targets: at most 1.15 x the floor on the form, pdftk at least 20 x slower, and the form
-followed by 3000 pages no slower than before. The sample values are all in the form's font, so
-HarfBuzz and fontconfig are never loaded; the multiline field is drawn.
+sample form and on the form followed by 3000 pages. The fill saves the master's bytes and an update
+of what it changed, so it reads and writes only the fields, not the pages. Prints medians of wall
+time and peak RSS and the ratios; targets: the form's fill at most 1.0 x the floor, the form
+followed by 3000 pages at most 0.25 x, and pdftk at least 20 x slower. The sample values are all in
+the form's font, so HarfBuzz and fontconfig are never loaded; the multiline field is drawn.
 
     bench/pdfview/fill-bench.py [RUNS]     (installs qpdf and pdftk-java, builds build-bench/)
 """
@@ -100,10 +101,14 @@ def measure(commands):
 out = os.path.join(work, "out.pdf")
 print("%-22s %-10s %10s %10s" % ("input", "tool", "median ms", "peak MB"))
 for label, source in (("form (2 pages)", form), ("form + 3000 pages", big)):
+    filled = os.path.join(work, "filled.pdf")
     floor, fill, pdftk = measure([["qpdf", source, out],
-                                  [os.path.join(build, "bench/pdfview/bench_pdfview_fill"), source, out],
+                                  [os.path.join(build, "bench/pdfview/bench_pdfview_fill"), source, filled],
                                   ["pdftk", source, "fill_form", fdf, "output", out]])
     for tool, (ms, mb) in (("qpdf", floor), ("pdfview", fill), ("pdftk", pdftk)):
         print("%-22s %-10s %10.1f %10.1f" % (label, tool, ms, mb))
-    print("%-22s fill / floor = %.2f, pdftk / fill = %.1f" % (label, fill[0] / floor[0], pdftk[0] / fill[0]))
-print("targets: form fill / floor <= 1.15 and pdftk / fill >= 20; form + 3000 pages no slower than before")
+    # An update keeps the master's bytes in front.
+    update = open(filled, "rb").read().startswith(open(source, "rb").read())
+    print("%-22s fill / floor = %.2f, pdftk / fill = %.1f, copy is an update: %s"
+          % (label, fill[0] / floor[0], pdftk[0] / fill[0], "yes" if update else "NO"))
+print("targets: form fill / floor <= 1.0, form + 3000 pages fill / floor <= 0.25, pdftk / fill >= 20")

@@ -125,9 +125,9 @@ EmbeddedFonts::Entry& EmbeddedFonts::For(const FallbackFace& face) {
   entry.name = "/QFb" + std::to_string(fonts_.size());
   const auto name = QPDFObjectHandle::newName("/" + tag + "+" + face.baseName());
 
-  entry.program = QPDFObjectHandle::newStream(&pdf_);
-  entry.codeToGlyph = QPDFObjectHandle::newStream(&pdf_);
-  entry.toUnicode = QPDFObjectHandle::newStream(&pdf_);
+  entry.program = made_.Stream();
+  entry.codeToGlyph = made_.Stream();
+  entry.toUnicode = made_.Stream();
   Provide(entry);
 
   const auto& box = face.bbox();
@@ -140,14 +140,14 @@ EmbeddedFonts::Entry& EmbeddedFonts::For(const FallbackFace& face) {
   descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newReal(face.ascent(), 0));
   descriptor.replaceKey("/FontFile2", entry.program);
 
-  entry.cidFont = pdf_.makeIndirectObject(QPDFObjectHandle::parse(
+  entry.cidFont = made_.Indirect(QPDFObjectHandle::parse(
       "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
       "/Supplement 0 >> /DW 1000 /W [] >>"));
   entry.cidFont.replaceKey("/BaseFont", name);
-  entry.cidFont.replaceKey("/FontDescriptor", pdf_.makeIndirectObject(descriptor));
+  entry.cidFont.replaceKey("/FontDescriptor", made_.Indirect(descriptor));
   entry.cidFont.replaceKey("/CIDToGIDMap", entry.codeToGlyph);
 
-  entry.font = pdf_.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
+  entry.font = made_.Indirect(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
   entry.font.replaceKey("/BaseFont", name);
   entry.font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{entry.cidFont}));
   entry.font.replaceKey("/ToUnicode", entry.toUnicode);

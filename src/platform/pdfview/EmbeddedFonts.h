@@ -11,12 +11,13 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "platform/pdfview/FallbackFonts.h"
+#include "platform/pdfview/NewObjects.h"
 
 namespace quorin::pdfview {
 
 class EmbeddedFonts {
 public:
-  explicit EmbeddedFonts(QPDF& pdf) : pdf_(pdf) {}
+  EmbeddedFonts(QPDF& pdf, NewObjects& made) : pdf_(pdf), made_(made) {}
 
   // The code (a CID, two bytes) that shows `glyph` of `face`, which stands for `text`.
   unsigned Code(const FallbackFace& face, unsigned glyph, char32_t text);
@@ -40,6 +41,7 @@ private:
   void Provide(Entry& entry);
 
   QPDF& pdf_;
+  NewObjects& made_;
   std::map<const FallbackFace*, Entry> fonts_;
 };
 

@@ -349,7 +349,7 @@ QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(Number(v)); }
 // rectangle (the translation puts the turned box back at the origin, as readers place it there).
 QPDFObjectHandle AppearanceStream(FormContext& form, Box box, int rotation, const std::string& content,
                                   QPDFObjectHandle resources) {
-  auto stream = QPDFObjectHandle::newStream(&form.pdf);
+  auto stream = form.made.Stream();
   if (const auto deflated = content.empty() ? std::string() : Deflated(content); !deflated.empty()) {
     stream.replaceStreamData(deflated, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
@@ -591,7 +591,7 @@ private:
 
   EmbeddedFonts& Embedded() {
     if (!form_.embeddedFonts) {
-      form_.embeddedFonts = std::make_shared<EmbeddedFonts>(form_.pdf);
+      form_.embeddedFonts = std::make_shared<EmbeddedFonts>(form_.pdf, form_.made);
     }
     return *form_.embeddedFonts;
   }
@@ -680,7 +680,7 @@ void DrawButtonAppearance(FormContext& form, const FormField& field, QPDFObjectH
   const double inner = std::max(0.0, std::min(box.width, box.height) - 2 * border);
   const double size = da.size > 0 ? da.size : std::max(1.0, inner * 0.8 / std::max(advance, 0.7));
   if (!form.dingbats.isInitialized()) {
-    form.dingbats = form.pdf.makeIndirectObject(
+    form.dingbats = form.made.Indirect(
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"));
   }
   auto fonts = QPDFObjectHandle::newDictionary();

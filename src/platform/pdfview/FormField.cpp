@@ -44,7 +44,7 @@ bool IsWidget(QPDFObjectHandle o) {
 void FormContext::RequestViewerAppearances() {
   if (!acroForm.getKey("/NeedAppearances").isBool() || !acroForm.getKey("/NeedAppearances").getBoolValue()) {
     acroForm.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
-    FormDictionaryChanged();
+    Changed(acroForm);
   }
 }
 
@@ -53,7 +53,7 @@ void FormContext::ValueChanged() {
   // keeps the fields alone, as form tools do.
   if (acroForm.hasKey("/XFA")) {
     acroForm.removeKey("/XFA");
-    FormDictionaryChanged();
+    Changed(acroForm);
   }
   auto root = pdf.getRoot();
   if (root.hasKey("/NeedsRendering")) {
@@ -62,11 +62,16 @@ void FormContext::ValueChanged() {
   }
 }
 
-void FormContext::FormDictionaryChanged() { Changed(acroForm.isIndirect() ? acroForm : pdf.getRoot()); }
-
 void FormContext::Changed(const QPDFObjectHandle& object) {
   if (object.isIndirect()) {
     changed.insert(object.getObjGen());
+    return;
+  }
+  for (const auto& [direct, holder] : holders) {
+    if (direct.isSameObjectAs(object)) {
+      Changed(holder);
+      return;
+    }
   }
 }
 
@@ -356,6 +361,7 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
       }
       node_.replaceKey("/I", array);
     }
+    form.Changed(node_);
     RedrawText(form);
     return;
   }

@@ -6,10 +6,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+
+#include "platform/pdfview/NewObjects.h"
 
 namespace quorin::pdfview {
 
@@ -34,6 +37,9 @@ struct ChoiceItem {
 struct FormContext {
   QPDF& pdf;
   QPDFObjectHandle acroForm;
+  // Where the fill's new objects come from: qpdf's own newStream and makeIndirectObject first read
+  // every object of the file.
+  NewObjects made{pdf};
   // Fallback fonts the appearances drew in, made on first use.
   std::shared_ptr<EmbeddedFonts> embeddedFonts;
   // ZapfDingbats for the marks of check boxes drawn here, made on first use.
@@ -46,8 +52,9 @@ struct FormContext {
   // the fill are told apart by number at save.
   std::set<QPDFObjGen> changed;
   void Changed(const QPDFObjectHandle& object);
-  // The form dictionary changed; one held in the catalog changes with it.
-  void FormDictionaryChanged();
+  // Direct dictionaries that operations change (a field inside /Kids, the form dictionary inside
+  // the catalog), each with the object that holds it: a change to one is a change to its holder.
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> holders;
 };
 
 class FormField {

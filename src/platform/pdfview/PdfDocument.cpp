@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -40,7 +41,7 @@ std::string BaseOf(const std::string& path) {
 }
 
 // The whole file; false when it cannot be read.
-bool ReadWhole(const std::string& path, std::string& bytes) {
+bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
@@ -260,99 +261,14 @@ ViewerStatus PdfDocument::OpenBytes(std::string bytes, const std::string& descri
 
 ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::string& password,
                                const std::string& description, const OpenOptions& options) {
-  const char* const key = password.empty() ? nullptr : password.c_str();
-  bool inMemory = options.readWhole;
-  std::string madeTrailer;   // the catalog a trailer was made for, once one was
-  const auto process = [&] {
-    doc->pdf_ = std::make_unique<QPDF>();
-    // A damaged file is rebuilt as readers rebuild it (qpdf's recovery scans for the objects when
-    // the cross-references are wrong); what was repaired is kept for the open event.
-    doc->pdf_->setSuppressWarnings(true);
-    if (inMemory) {
-      doc->pdf_->processMemoryFile(description.c_str(), doc->bytes_.data(), doc->bytes_.size(), key);
-    } else {
-      doc->pdf_->processFile(doc->path_.c_str(), key);
-    }
-  };
-  // A file whose tail was cut off lost its trailer, and with it the way to its catalog: it is read
-  // again with a trailer that names the catalog found among its objects, whatever the qpdf release
-  // would make of it (some refuse such a file, later ones make a trailer of their own).
-  const auto remakeTrailer = [&] {
-    if (!madeTrailer.empty() || (!inMemory && !ReadWhole(doc->path_, doc->bytes_))) {
-      return false;
-    }
-    madeTrailer = LostTrailerRoot(doc->bytes_);
-    if (madeTrailer.empty()) {
-      return false;
-    }
-    doc->bytes_ += "\ntrailer\n<< /Root " + madeTrailer + " R" + KeptTrailerEntries(doc->bytes_) + " >>\n";
-    inMemory = true;
-    return true;
-  };
-  // Whatever a release of qpdf refuses to read at all, or where it finds no pages, the control says
-  // in its own words, with the library's reason.
-  const auto nothingReadable = [&](const std::string& reason) {
-    return ViewerStatus::Fail(ViewerError::DamagedPdf,
-                              "The PDF document is damaged: " + description + ": no page can be read (" + reason + ")");
-  };
-  const auto reason = [](const QPDFExc& e) { return e.getMessageDetail().empty() ? std::string(e.what()) : e.getMessageDetail(); };
   try {
-    try {
-      process();
-      if (doc->pdf_->anyWarnings() && remakeTrailer()) {
-        process();
+    // A master whose cross-reference holds is read no further than the fill needs and saved as an
+    // update on its bytes, so a fill of a long document stays short and a signature stays valid.
+    // Damage seen on the way reads it again whole, as a file that needs repair.
+    if (!doc->ReadForUpdate(password, description, options)) {
+      if (auto status = doc->ReadWhole(password, description, options); !status.ok()) {
+        return status;
       }
-    } catch (const QPDFExc& e) {
-      if (e.getErrorCode() == qpdf_e_password) {
-        throw;
-      }
-      if (!remakeTrailer()) {
-        return nothingReadable(reason(e));
-      }
-      try {
-        process();
-      } catch (const QPDFExc& again) {
-        return again.getErrorCode() == qpdf_e_password ? FromQpdfError(again) : nothingReadable(reason(again));
-      }
-    }
-    if (!madeTrailer.empty()) {
-      // Writers copy /Size from the trailer they read and put their own count in its place.
-      doc->pdf_->getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(
-                                                      static_cast<long long>(doc->pdf_->getObjectCount()) + 1));
-      doc->repairs_.push_back("the trailer is missing: one was made for the catalog, object " + madeTrailer);
-    }
-    std::vector<QPDFObjectHandle> emptyStreams;
-    ParseEveryObject(*doc->pdf_, doc->filteredStreams_, emptyStreams);
-    std::vector<QPDFObjectHandle> pages;
-    try {
-      pages = doc->pdf_->getAllPages();
-    } catch (const QPDFExc& e) {
-      return nothingReadable(reason(e));
-    }
-    std::vector<std::size_t> unreadablePages;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (!pages[i].isDictionary()) {
-        unreadablePages.push_back(i + 1);
-      }
-    }
-    auto acroForm = doc->pdf_->getRoot().getKey("/AcroForm");
-    if (!acroForm.isDictionary()) {
-      acroForm = QPDFObjectHandle::newDictionary();
-    }
-    doc->form_.reset(new FormContext{*doc->pdf_, acroForm});
-    for (const auto& repaired : UnfilterEmptyStreams(emptyStreams)) {
-      doc->form_->Changed(repaired);
-    }
-    const std::size_t unreadableFields = doc->CollectFields();
-    for (const auto& warning : doc->pdf_->getWarnings()) {
-      doc->repairs_.emplace_back(warning.what());
-    }
-    // Parts that were lost in a repair stay lost; in a sound file an empty reference is just empty.
-    if (!doc->repairs_.empty()) {
-      if (unreadablePages.size() == pages.size()) {
-        return nothingReadable(doc->repairs_.front());
-      }
-      doc->losses_ = LossText(unreadablePages, unreadableFields);
     }
   } catch (const QPDFExc& e) {
     return FromQpdfError(e);
@@ -367,6 +283,224 @@ ViewerStatus PdfDocument::Load(std::unique_ptr<PdfDocument>& doc, const std::str
   return ViewerStatus::Ok();
 }
 
+void PdfDocument::Process(const std::string& password, const std::string& description, const OpenOptions& options) {
+  update_.reset();
+  fields_.clear();
+  form_.reset();
+  pdf_ = std::make_unique<QPDF>();
+  // A damaged file is rebuilt as readers rebuild it (qpdf's recovery scans for the objects when
+  // the cross-references are wrong); what was repaired is kept for the open event.
+  pdf_->setSuppressWarnings(true);
+  if (options.readWhole) {
+    pdf_->processMemoryFile(description.c_str(), bytes_.data(), bytes_.size(),
+                            password.empty() ? nullptr : password.c_str());
+  } else {
+    pdf_->processFile(path_.c_str(), password.empty() ? nullptr : password.c_str());
+  }
+}
+
+void PdfDocument::MakeForm() {
+  auto root = pdf_->getRoot();
+  auto acroForm = root.getKey("/AcroForm");
+  if (!acroForm.isDictionary()) {
+    acroForm = QPDFObjectHandle::newDictionary();
+  }
+  form_.reset(new FormContext{*pdf_, acroForm});
+  if (!acroForm.isIndirect()) {
+    form_->holders.emplace_back(acroForm, root);
+  }
+}
+
+bool PdfDocument::ReadForUpdate(const std::string& password, const std::string& description,
+                                const OpenOptions& options) {
+  // The master's bytes as they are now, whatever later happens to the file.
+  std::optional<MasterBytes> master;
+  if (options.readWhole) {
+    master = MasterBytes::InMemory(bytes_);
+  } else {
+    bool ok = false;
+    master = MasterBytes::FromDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC), ok);
+    if (!ok) {
+      return false;
+    }
+  }
+  try {
+    Process(password, description, options);
+    if (pdf_->anyWarnings()) {
+      return false;
+    }
+    update_ = IncrementalUpdate::ForMaster(*pdf_, std::move(*master));
+    if (update_ == nullptr) {
+      return false;
+    }
+    MakeForm();
+    CollectFields();
+    if (FormPagesRead() && !pdf_->anyWarnings()) {
+      return true;
+    }
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password) {
+      throw;
+    }
+  } catch (const std::exception&) {
+  }
+  update_.reset();
+  return false;
+}
+
+// The pages the form sits on read to their end: the page tree's root, each widget's page and the
+// nodes above it, and the pages' content. Damage there is damage to the form, which the copy must
+// not carry on as if it were whole.
+bool PdfDocument::FormPagesRead() {
+  if (!pdf_->getRoot().getKey("/Pages").isDictionary()) {
+    return false;
+  }
+  std::set<QPDFObjGen> nodes;
+  std::vector<QPDFObjectHandle> contents;
+  for (const auto& field : fields_) {
+    for (auto widget : field.widgets()) {
+      auto node = widget.getKey("/P");
+      for (int depth = 0; depth < 64 && node.isIndirect() && nodes.insert(node.getObjGen()).second; ++depth) {
+        if (!node.isDictionary()) {
+          return false;
+        }
+        auto content = node.getKey("/Contents");
+        if (content.isArray()) {
+          for (auto& part : content.aitems()) {
+            contents.push_back(part);
+          }
+        } else {
+          contents.push_back(content);
+        }
+        node = node.getKey("/Parent");
+      }
+    }
+  }
+  if (!UndecodableStream(*pdf_, contents).empty()) {
+    return false;
+  }
+  // An empty content that claims a filter, as qpdf 11 writes one, is refused by stricter readers
+  // (they then read nothing of the page): the update carries it without the filter.
+  for (const auto& repaired : UnfilterEmptyStreams(contents)) {
+    form_->Changed(repaired);
+  }
+  return true;
+}
+
+// The widgets' appearances that the copy takes from the master as they are: the update carries
+// them unread, so they are checked as a whole rewrite checks every stream.
+std::vector<QPDFObjectHandle> PdfDocument::KeptAppearances() {
+  std::vector<QPDFObjectHandle> kept;
+  auto add = [&](QPDFObjectHandle o) {
+    if (o.isStream() && update_->InMaster(o.getObjGen())) {
+      kept.push_back(o);
+    }
+  };
+  for (const auto& field : fields_) {
+    for (auto widget : field.widgets()) {
+      auto appearances = widget.getKey("/AP");
+      for (const char* kind : {"/N", "/D", "/R"}) {
+        auto appearance = appearances.getKey(kind);
+        if (appearance.isDictionary() && !appearance.isStream()) {
+          for (auto& state : appearance.ditems()) {
+            add(state.second);
+          }
+        } else {
+          add(appearance);
+        }
+      }
+    }
+  }
+  return kept;
+}
+
+ViewerStatus PdfDocument::ReadWhole(const std::string& password, const std::string& description,
+                                    const OpenOptions& options) {
+  OpenOptions read = options;
+  std::string madeTrailer;   // the catalog a trailer was made for, once one was
+  // A file whose tail was cut off lost its trailer, and with it the way to its catalog: it is read
+  // again with a trailer that names the catalog found among its objects, whatever the qpdf release
+  // would make of it (some refuse such a file, later ones make a trailer of their own).
+  const auto remakeTrailer = [&] {
+    if (!madeTrailer.empty() || (!read.readWhole && !ReadFile(path_, bytes_))) {
+      return false;
+    }
+    madeTrailer = LostTrailerRoot(bytes_);
+    if (madeTrailer.empty()) {
+      return false;
+    }
+    bytes_ += "\ntrailer\n<< /Root " + madeTrailer + " R" + KeptTrailerEntries(bytes_) + " >>\n";
+    read.readWhole = true;
+    return true;
+  };
+  // Whatever a release of qpdf refuses to read at all, or where it finds no pages, the control says
+  // in its own words, with the library's reason.
+  const auto nothingReadable = [&](const std::string& reason) {
+    return ViewerStatus::Fail(ViewerError::DamagedPdf,
+                              "The PDF document is damaged: " + description + ": no page can be read (" + reason + ")");
+  };
+  const auto reason = [](const QPDFExc& e) {
+    return e.getMessageDetail().empty() ? std::string(e.what()) : e.getMessageDetail();
+  };
+  try {
+    Process(password, description, read);
+    if (pdf_->anyWarnings() && remakeTrailer()) {
+      Process(password, description, read);
+    }
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password) {
+      throw;
+    }
+    if (!remakeTrailer()) {
+      return nothingReadable(reason(e));
+    }
+    try {
+      Process(password, description, read);
+    } catch (const QPDFExc& again) {
+      if (again.getErrorCode() == qpdf_e_password) {
+        throw;
+      }
+      return nothingReadable(reason(again));
+    }
+  }
+  if (!madeTrailer.empty()) {
+    // Writers copy /Size from the trailer they read and put their own count in its place.
+    pdf_->getTrailer().replaceKey("/Size",
+                                  QPDFObjectHandle::newInteger(static_cast<long long>(pdf_->getObjectCount()) + 1));
+    repairs_.push_back("the trailer is missing: one was made for the catalog, object " + madeTrailer);
+  }
+  std::vector<QPDFObjectHandle> emptyStreams;
+  ParseEveryObject(*pdf_, filteredStreams_, emptyStreams);
+  std::vector<QPDFObjectHandle> pages;
+  try {
+    pages = pdf_->getAllPages();
+  } catch (const QPDFExc& e) {
+    return nothingReadable(reason(e));
+  }
+  std::vector<std::size_t> unreadablePages;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i].isDictionary()) {
+      unreadablePages.push_back(i + 1);
+    }
+  }
+  MakeForm();
+  for (const auto& repaired : UnfilterEmptyStreams(emptyStreams)) {
+    form_->Changed(repaired);
+  }
+  const std::size_t unreadableFields = CollectFields();
+  for (const auto& warning : pdf_->getWarnings()) {
+    repairs_.emplace_back(warning.what());
+  }
+  // Parts that were lost in a repair stay lost; in a sound file an empty reference is just empty.
+  if (!repairs_.empty()) {
+    if (unreadablePages.size() == pages.size()) {
+      return nothingReadable(repairs_.front());
+    }
+    losses_ = LossText(unreadablePages, unreadableFields);
+  }
+  return ViewerStatus::Ok();
+}
+
 std::size_t PdfDocument::CollectFields() {
   // Depth first through /Fields: that is the document's order, which scripts index by.
   std::set<QPDFObjGen> seen;
@@ -374,7 +508,7 @@ std::size_t PdfDocument::CollectFields() {
     PdfDocument& doc;
     std::set<QPDFObjGen>& seen;
     std::size_t unreadable = 0;
-    void Visit(QPDFObjectHandle node, const std::string& parentName, int depth) {
+    void Visit(QPDFObjectHandle node, const std::string& parentName, int depth, QPDFObjectHandle holder) {
       if (!node.isDictionary()) {
         ++unreadable;
         return;
@@ -401,21 +535,33 @@ std::size_t PdfDocument::CollectFields() {
           }
         }
       }
+      // A change to a direct field or widget is a change to the object that holds it.
+      if (!node.isIndirect()) {
+        doc.form_->holders.emplace_back(node, holder);
+      } else {
+        holder = node;
+      }
       if (children.empty()) {
         if (t.isString() || node.hasKey("/FT")) {
           doc.fields_.emplace_back(node, name);
+          for (const auto& widget : doc.fields_.back().widgets()) {
+            if (!widget.isIndirect() && !widget.isSameObjectAs(node)) {
+              doc.form_->holders.emplace_back(widget, holder);
+            }
+          }
         }
         return;
       }
       for (const auto& child : children) {
-        Visit(child, name, depth + 1);
+        Visit(child, name, depth + 1, holder);
       }
     }
   } walker{*this, seen};
   auto fields = form_->acroForm.getKey("/Fields");
   if (fields.isArray()) {
+    const auto holder = form_->acroForm.isIndirect() ? form_->acroForm : pdf_->getRoot();
     for (auto top : fields.aitems()) {
-      walker.Visit(top, "", 0);
+      walker.Visit(top, "", 0, holder);
     }
   }
   return walker.unreadable;
@@ -471,13 +617,22 @@ ViewerStatus PdfDocument::Save(const std::string& path, bool replace) {
     return ViewerStatus::Fail(ViewerError::SaveFailed, "The document cannot be saved to '" + path + "': " + why);
   };
   try {
-    if (const auto bad = UndecodableStream(*pdf_, filteredStreams_); !bad.empty()) {
-      return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+    if (update_ != nullptr) {
+      auto kept = KeptAppearances();
+      if (const auto bad = UndecodableStream(*pdf_, kept); !bad.empty()) {
+        return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+      }
+      pdf_->getWarnings();   // drops earlier ones
+      update_->Write(*pdf_, form_->changed, file);
+    } else {
+      if (const auto bad = UndecodableStream(*pdf_, filteredStreams_); !bad.empty()) {
+        return fail("the data of " + bad + " cannot be decoded, so the copy would lose it");
+      }
+      pdf_->getWarnings();
+      QPDFWriter writer(*pdf_);
+      writer.setOutputFile(path.c_str(), file, false);
+      writer.write();
     }
-    pdf_->getWarnings();   // drops earlier ones
-    QPDFWriter writer(*pdf_);
-    writer.setOutputFile(path.c_str(), file, false);
-    writer.write();
     // qpdf writes what it could not read as empty data with a warning: such a copy must not
     // replace the user's file.
     const auto warnings = pdf_->getWarnings();

@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "platform/pdfview/FormField.h"
+#include "platform/pdfview/IncrementalUpdate.h"
 #include "platform/pdfview/ScriptHeap.h"
 #include "platform/pdfview/ViewerResult.h"
 
@@ -37,10 +38,11 @@ public:
   // Runs a script with this document as `this`; `result` is its last expression's value as text.
   ViewerStatus RunScript(std::string_view script, std::string& result);
 
-  // Writes the whole document to `path` through a temporary file in the same folder that is flushed
-  // and renamed over the destination; a failure leaves the destination as it was and no temporary
-  // file behind. `replace` false refuses an existing destination. A repaired document that lost a
-  // page or a field, or whose data cannot be read in full, is not saved.
+  // Writes the document to `path` through a temporary file in the same folder that is flushed and
+  // renamed over the destination; a failure leaves the destination as it was and no temporary file
+  // behind. `replace` false refuses an existing destination. The copy is the master's bytes and an
+  // update of what changed since the open; a master that needed repair is rewritten whole instead,
+  // and not saved when it lost a page or a field or its data cannot be read in full.
   ViewerStatus Save(const std::string& path, bool replace);
 
   // What qpdf had to repair to read a damaged file, one text each; empty for a sound file.
@@ -52,17 +54,27 @@ public:
   FormField* FindField(std::string_view name);
   FormContext& form() { return *form_; }
   QPDF& pdf() { return *pdf_; }
+  // Whether a save writes an update after the master's bytes (else a whole new file).
+  bool savesUpdate() const { return update_ != nullptr; }
 
 private:
   PdfDocument() = default;
   static ViewerStatus Load(std::unique_ptr<PdfDocument>& doc, const std::string& password,
                            const std::string& description, const OpenOptions& options);
+  void Process(const std::string& password, const std::string& description, const OpenOptions& options);
+  void MakeForm();
+  // False when the master needs repair: then nothing of this read is kept.
+  bool ReadForUpdate(const std::string& password, const std::string& description, const OpenOptions& options);
+  bool FormPagesRead();
+  std::vector<QPDFObjectHandle> KeptAppearances();
+  ViewerStatus ReadWhole(const std::string& password, const std::string& description, const OpenOptions& options);
   // Returns how many entries of the field tree are not fields that can be read.
   std::size_t CollectFields();
 
   std::string path_;
   std::string bytes_;   // the whole file when read at open; qpdf reads from it
   std::unique_ptr<QPDF> pdf_;
+  std::unique_ptr<IncrementalUpdate> update_;   // null when a save rewrites the whole document
   std::unique_ptr<FormContext> form_;
   std::vector<FormField> fields_;
   std::vector<std::string> repairs_;

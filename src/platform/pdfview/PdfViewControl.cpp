@@ -297,7 +297,7 @@ HRESULT PdfViewControl::CloseDocument(std::int32_t documentId, std::int32_t flag
 
 HRESULT PdfViewControl::SaveDocument(std::int32_t documentId, BSTR fileName, std::int32_t saveOption,
                                      std::int32_t flags) {
-  if (saveOption != kSaveOptionFullRewrite || (flags & ~kSaveFlagReplace) != 0) {
+  if (saveOption != kSaveOptionCopy || (flags & ~kSaveFlagReplace) != 0) {
     return Fail(ViewerStatus::Fail(ViewerError::BadFlags, "SaveDocument: option " + std::to_string(saveOption) +
                                                               " with flags " + std::to_string(flags) + " not supported"));
   }

@@ -8,8 +8,9 @@
 //       empty user password. Ids count from 1 and are not reused while the control lives.
 //   CloseDocument(id, flags)                   flags 0 or 2 (2: drop unsaved changes; the control
 //       never saves by itself, so both close without saving).
-//   SaveDocument(id, name, option, flags)      option 3 (a full rewrite); flags 0 or 2 (2: replace an
-//       existing file; 0 refuses one with DestinationExists).
+//   SaveDocument(id, name, option, flags)      option 3 (the master's bytes and an update of what
+//       changed since the open, or a whole new file when the master needed repair); flags 0 or 2
+//       (2: replace an existing file; 0 refuses one with DestinationExists).
 //   RunJavaScript(script, &result, id, flags)  flags 0. The result is the last expression's value as
 //       text, or null when it is undefined or empty.
 //   SetProperty(name, value, options)          options 0. "Documents.UseStreamsDirectly": 0 reads a
@@ -46,7 +47,7 @@ enum ViewerEventType : std::int32_t {
   kEventDocumentClosed = 4,
 };
 
-inline constexpr std::int32_t kSaveOptionFullRewrite = 3;
+inline constexpr std::int32_t kSaveOptionCopy = 3;
 inline constexpr std::int32_t kSaveFlagReplace = 2;
 inline constexpr std::int32_t kCloseFlagDiscard = 2;
 

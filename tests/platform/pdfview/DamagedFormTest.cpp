@@ -159,7 +159,7 @@ protected:
     SysFreeString(result);
     if (outcome.filled) {
       Text destination(to);
-      outcome.saved = viewer_->SaveDocument(id, destination.b, kSaveOptionFullRewrite, kSaveFlagReplace) == S_OK;
+      outcome.saved = viewer_->SaveDocument(id, destination.b, kSaveOptionCopy, kSaveFlagReplace) == S_OK;
     }
     if (!outcome.saved) {
       outcome.why = TakeErrorDescription();
@@ -174,12 +174,6 @@ protected:
   DWORD cookie_ = 0;
   RecordingSink sink_;
 };
-
-const Pairs& OtherFormPairs() {
-  static const Pairs pairs = {{"Name", "Both of us"}, {"Agree", "Yes"},    {"Direction", "1"},
-                              {"Colour", "Blue"},     {"Fruit", "banana"}, {"Comment", "Crème brûlée"}};
-  return pairs;
-}
 
 // The text fields of a form's pairs: what a reader of the filled copy must find in them.
 std::map<std::string, std::string> TextValues(const Pairs& pairs) {

@@ -51,9 +51,9 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Field name -> value as an independent reader sees it (/V as text; names without the slash).
-inline std::map<std::string, std::string> ReadFields(const std::string& path) {
+inline std::map<std::string, std::string> ReadFields(const std::string& path, const std::string& password = "") {
   QPDF pdf;
-  pdf.processFile(path.c_str());
+  pdf.processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
   QPDFAcroFormDocumentHelper acro(pdf);
   std::map<std::string, std::string> out;
   for (auto& f : acro.getFormFields()) {
@@ -61,6 +61,13 @@ inline std::map<std::string, std::string> ReadFields(const std::string& path) {
     out[f.getFullyQualifiedName()] = v.isName() ? v.getName().substr(1) : f.getValueAsString();
   }
   return out;
+}
+
+// Values for the other producer's form (tests/platform/pdfview/data), one of each kind of field.
+inline const Pairs& OtherFormPairs() {
+  static const Pairs pairs = {{"Name", "Both of us"}, {"Agree", "Yes"},    {"Direction", "1"},
+                              {"Colour", "Blue"},     {"Fruit", "banana"}, {"Comment", "Crème brûlée"}};
+  return pairs;
 }
 
 // The sample form encrypted with a user password.

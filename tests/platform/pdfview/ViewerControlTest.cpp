@@ -58,7 +58,7 @@ protected:
   }
   HRESULT Save(std::int32_t id, const std::string& name, std::int32_t flags = kSaveFlagReplace) {
     Text n(name);
-    return viewer_->SaveDocument(id, n.b, kSaveOptionFullRewrite, flags);
+    return viewer_->SaveDocument(id, n.b, kSaveOptionCopy, flags);
   }
   HRESULT Close(std::int32_t id) { return viewer_->CloseDocument(id, kCloseFlagDiscard); }
 
