@@ -118,7 +118,7 @@ protected:
   std::string TextOnceFlattened(const std::string& filled) {
     EXPECT_EQ(StreamsThatDoNotDecode(filled), "");
     const std::string flat = scratch_ / "flat.pdf";
-    Output("qpdf --flatten-annotations=all '" + filled + "' '" + flat + "'");
+    Output(FlattenCommand(filled, flat));
     return Output("pdftotext -enc UTF-8 '" + flat + "' -");
   }
 

@@ -254,7 +254,7 @@ TEST_F(IncrementalSaveTest, ASignedMasterStaysSignedInEachShapeAndReadersSeeTheF
       EXPECT_NE(pypdf.output.find(name + " = " + value + "\n"), std::string::npos) << name << "\n" << pypdf.output;
     }
     const std::string flat = scratch_ / (std::string(c.name) + "-flat.pdf");
-    ASSERT_EQ(RunTool("qpdf --flatten-annotations=all '" + copy + "' '" + flat + "'").status, 0);
+    ASSERT_EQ(RunTool(FlattenCommand(copy, flat)).status, 0);
     const auto text = RunTool("pdftotext '" + flat + "' -");
     EXPECT_NE(text.output.find("Both of us"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("Crème brûlée"), std::string::npos) << text.output;
@@ -346,7 +346,7 @@ TEST_F(IncrementalSaveTest, AnEncryptedMasterGetsAnUpdateEncryptedAsItIs) {
     EXPECT_EQ(values["Fruit"], "cherry");
     EXPECT_EQ(RunTool("qpdf --password=" + password + " --check '" + copy + "'").status, 0);
     const std::string flat = copy + ".flat.pdf";
-    ASSERT_EQ(RunTool("qpdf --password=" + password + " --decrypt --flatten-annotations=all '" + copy + "' '" + flat + "'").status, 0);
+    ASSERT_EQ(RunTool(FlattenCommand(copy, flat, "--password=" + password + " --decrypt")).status, 0);
     EXPECT_NE(RunTool("pdftotext '" + flat + "' -").output.find("Ωμέγα (Omega)"), std::string::npos);
     EXPECT_EQ(RunTool("mutool draw -q -p " + password + " -o '" + copy + ".png' '" + copy + "' 1").status, 0);
   }

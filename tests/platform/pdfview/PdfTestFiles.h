@@ -99,10 +99,19 @@ inline std::string Output(const std::string& command) {
 // Field name -> value as python3-pypdf reads the file (a name value without its slash). The
 // Debian package installs pypdf for the system's interpreter.
 inline std::map<std::string, std::string> PypdfFields(const std::string& path) {
+  // The field tree walked here, not get_fields(): pypdf 5 stops there at a button widget without
+  // an appearance, which a form may well have.
   const std::string lines = Output(
       "/usr/bin/python3 -c 'import sys\nfrom pypdf import PdfReader\n"
-      "for k, f in PdfReader(sys.argv[1]).get_fields().items():\n"
-      "    v = f.get(\"/V\")\n    print(k + \"\\t\" + (\"\" if v is None else str(v).lstrip(\"/\")))' '" +
+      "def walk(f, prefix):\n"
+      "    f = f.get_object()\n    t = f.get(\"/T\")\n"
+      "    name = prefix if t is None else (prefix + \".\" + t if prefix else t)\n"
+      "    named = [k.get_object() for k in f.get(\"/Kids\", []) if \"/T\" in k.get_object()]\n"
+      "    for k in named:\n        walk(k, name)\n"
+      "    if not named:\n        v = f.get(\"/V\")\n"
+      "        print(name + \"\\t\" + (\"\" if v is None else str(v).lstrip(\"/\")))\n"
+      "for f in PdfReader(sys.argv[1]).trailer[\"/Root\"][\"/AcroForm\"][\"/Fields\"]:\n"
+      "    walk(f, \"\")' '" +
       path + "'");
   std::map<std::string, std::string> fields;
   std::istringstream in(lines);
@@ -162,11 +171,18 @@ struct Word {
   double xMin, yMin, xMax, yMax;
 };
 
+// qpdf's command that makes the widgets' appearances part of their pages. Its writer compresses an
+// empty stream (such as a page's content before the fields are drawn on it) to no data labelled
+// /FlateDecode, which poppler 25 refuses, reading no text of the page: it compresses nothing here.
+inline std::string FlattenCommand(const std::string& from, const std::string& to, const std::string& options = "") {
+  return "qpdf --compress-streams=n " + options + " --flatten-annotations=all '" + from + "' '" + to + "'";
+}
+
 // The words of page `page` once the widgets' appearances are part of the page, as poppler reads
 // them: what a reader that does not draw fields shows.
 inline std::vector<Word> WordsOnceFlattened(const std::string& path, const std::string& scratch, int page = 1) {
   const std::string flat = scratch + "/flat-words.pdf";
-  Output("qpdf --flatten-annotations=all '" + path + "' '" + flat + "'");
+  Output(FlattenCommand(path, flat));
   const std::string html = Output("pdftotext -bbox -enc UTF-8 -f " + std::to_string(page) + " -l " +
                                   std::to_string(page) + " '" + flat + "' -");
   std::vector<Word> words;
