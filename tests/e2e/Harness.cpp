@@ -325,9 +325,13 @@ WindowId Xdo::FindAny(const std::vector<std::string>& titles, std::chrono::milli
     return Search(titles, bound, 0);
 }
 
-WindowId Xdo::Search(const std::vector<std::string>& titles, std::chrono::milliseconds bound, pid_t pid) const
+WindowId Xdo::Search(const std::vector<std::string>& titles, std::chrono::milliseconds bound, pid_t pid,
+                      bool visible) const
 {
-    std::vector<std::string> arguments{"search", "--sync", "--onlyvisible", "--name", "^(" + Pattern(titles) + ")$"};
+    std::vector<std::string> arguments{"search", "--sync", "--name", "^(" + Pattern(titles) + ")$"};
+    if (visible) {
+        arguments.insert(arguments.begin() + 2, "--onlyvisible");
+    }
     if (pid > 0) {
         // The program's own windows, by the _NET_WM_PID that Qt sets on each.
         arguments.insert(arguments.begin() + 1, {"--all", "--pid", std::to_string(pid)});

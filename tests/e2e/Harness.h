@@ -110,6 +110,12 @@ public:
     {
         return Search({title}, bound, program.pid());
     }
+    // The window whose whole title is `title` once the program made it, mapped or not (a window
+    // manager that is stopped has yet to map it); 0 when none came in the bound.
+    WindowId Made(const std::string& title, std::chrono::milliseconds bound = kWindowBound) const
+    {
+        return Search({title}, bound, 0, false);
+    }
     // Gives the window the keyboard, then presses the keys (xdotool key names, e.g. "alt+t").
     bool Keys(WindowId window, const std::vector<std::string>& keys) const;
     bool Type(WindowId window, const std::string& text) const;
@@ -137,7 +143,8 @@ public:
 
 private:
     bool Focus(WindowId window) const;
-    WindowId Search(const std::vector<std::string>& titles, std::chrono::milliseconds bound, pid_t pid) const;
+    WindowId Search(const std::vector<std::string>& titles, std::chrono::milliseconds bound, pid_t pid,
+                    bool visible = true) const;
     std::string display_;
     bool focusFirst_ = true;
     bool noDelay_ = false;

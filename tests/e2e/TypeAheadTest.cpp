@@ -77,7 +77,7 @@ protected:
         }
         windowManager_->Stop();
         program_->Continue();
-        const bool made = xdo_->Run({"search", "--sync", "--name", "^" + title + "$"}).has_value();
+        const bool made = static_cast<bool>(xdo_->Made(title));
         windowManager_->Continue();
         ASSERT_TRUE(made) << "the program made no \"" << title << "\"";
     }

@@ -73,8 +73,7 @@ TEST_F(WindowManagerStartTest, TheWindowShowsWhenTheWindowManagerStartsMeanwhile
             ASSERT_NO_FATAL_FAILURE(StartHeldWindowManager());
             auto program = Start();
             // The window is made and asked to show in one step of the program.
-            ASSERT_TRUE(xdo_->Run({"search", "--sync", "--name", "^PDF Form Filling$"}, kWindowBound))
-                << "the program made no window";
+            ASSERT_TRUE(xdo_->Made("PDF Form Filling")) << "the program made no window";
             ASSERT_NO_FATAL_FAILURE(Release());
 
             const WindowId main = MainWindow();
@@ -109,10 +108,8 @@ TEST_F(WindowManagerStartTest, AWindowShownMinimizedIsTakenWhenTheWindowManagerS
     ASSERT_NO_FATAL_FAILURE(StartHeldWindowManager());
     MapWaitWatch root(x_->display());
     auto program = Start();
-    const auto made = xdo_->Run({"search", "--sync", "--name", "^PDF Form Filling$"}, kWindowBound);
-    ASSERT_TRUE(made) << "the program made no window";
-    WindowId main;
-    std::istringstream(*made) >> main.id;
+    const WindowId main = xdo_->Made("PDF Form Filling");
+    ASSERT_TRUE(main) << "the program made no window";
     ASSERT_NO_FATAL_FAILURE(Release());
 
     constexpr std::uint32_t kIconic = 3;

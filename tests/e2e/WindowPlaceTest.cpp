@@ -104,10 +104,8 @@ TEST_P(WindowPlaceTest, AWindowStoredMinimizedStartsMinimized)
     std::ofstream(work_ / "quorin20.INI") << "[Main]\nMaximize=0\nMinimize=1\nXPos=40\nYPos=30\n";
     FirstMaps maps(x_->display());
     program_ = Start();
-    const auto made = xdo_->Run({"search", "--sync", "--name", "^PDF Form Filling$"});
-    ASSERT_TRUE(made) << "the program made no window";
-    WindowId main;
-    std::istringstream(*made) >> main.id;
+    const WindowId main = xdo_->Made("PDF Form Filling");
+    ASSERT_TRUE(main) << "the program made no window";
     constexpr std::uint32_t kIconic = 3;
     EXPECT_EQ(WaitManagedState(x_->display(), main), std::optional<std::uint32_t>(kIconic))
         << "the window did not start minimized";
