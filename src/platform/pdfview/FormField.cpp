@@ -350,7 +350,6 @@ void FormField::SetValue(FormContext& form, const std::vector<std::string>& newV
     } else {
       SetV(form, QPDFObjectHandle::newUnicodeString(first));
     }
-    form.Changed(node_);   // for /I, which follows /V
     if (indices.empty()) {
       node_.removeKey("/I");
     } else {

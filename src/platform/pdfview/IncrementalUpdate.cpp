@@ -14,10 +14,10 @@
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <qpdf/QUtil.hh>
 
+#include "platform/pdfview/PdfSyntax.h"
+
 namespace quorin::pdfview {
 namespace {
-
-bool IsPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
 // Reads a decimal number at `at` after any white space; -1 when there is none.
 long long NumberAt(std::string_view text, std::size_t& at) {

@@ -18,6 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "platform/pdfview/EmptyStreams.h"
+#include "platform/pdfview/PdfSyntax.h"
 
 namespace quorin::pdfview {
 namespace {
@@ -40,19 +41,22 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+// The rest of the stream; false when it cannot be read to its end.
+bool ReadAll(std::istream& in, std::string& bytes) {
   std::ostringstream all;
   all << in.rdbuf();
-  if (!in || in.bad()) {
+  if (in.bad()) {
     return false;
   }
   bytes = std::move(all).str();
   return true;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+// The whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  return in && ReadAll(in, bytes);
+}
 
 // The catalog of a file whose trailer is lost (its tail was cut off: no trailer, or none followed
 // by a startxref, and no cross-reference stream): "12 0", the last object that says it is the
@@ -66,7 +70,7 @@ std::string LostTrailerRoot(std::string_view bytes) {
   for (auto at = bytes.rfind("/Catalog"); at != std::string_view::npos && at > 0;
        at = bytes.rfind("/Catalog", at - 1)) {
     auto before = at;
-    while (before > 0 && IsSpace(bytes[before - 1])) {
+    while (before > 0 && IsPdfSpace(bytes[before - 1])) {
       --before;
     }
     if (before < 5 || bytes.substr(before - 5, 5) != "/Type") {
@@ -80,7 +84,7 @@ std::string LostTrailerRoot(std::string_view bytes) {
     std::size_t p = header;
     std::string numbers[2];
     for (int k = 1; k >= 0; --k) {
-      while (p > 0 && IsSpace(bytes[p - 1])) {
+      while (p > 0 && IsPdfSpace(bytes[p - 1])) {
         --p;
       }
       const std::size_t end = p;
@@ -117,10 +121,7 @@ std::string KeptTrailerEntries(const std::string& bytes) {
 // could not be copied. Gives the streams that have filters, for the save to check, and those that
 // declare no data.
 void ParseEveryObject(QPDF& pdf, std::vector<QPDFObjectHandle>& filtered, std::vector<QPDFObjectHandle>& empty) {
-  for (auto& object : pdf.getAllObjects()) {
-    if (!object.isStream()) {
-      continue;
-    }
+  for (auto& object : AllStreams(pdf)) {
     auto dict = object.getDict();
     if (dict.hasKey("/Filter")) {
       filtered.push_back(object);
@@ -219,12 +220,9 @@ ViewerStatus PdfDocument::Open(const std::string& path, const std::string& passw
   auto doc = std::unique_ptr<PdfDocument>(new PdfDocument());
   doc->path_ = path;
   if (options.readWhole) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) {
+    if (!ReadAll(in, doc->bytes_)) {
       return ViewerStatus::Fail(ViewerError::FileNotFound, "The file '" + path + "' cannot be read");
     }
-    doc->bytes_ = std::move(all).str();
     if (!HasPdfHeader(doc->bytes_)) {
       return ViewerStatus::Fail(ViewerError::NotAPdf, "The file '" + path + "' is not a PDF document");
     }
